@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the
+# Release build's CTest suite (headless, under a virtual display when there is
+# no X server), then the sanitizer build's suite.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/setup.sh
+
+jobs="$(nproc)"
+
+runHeadless()
+{
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --parallel "$jobs"
+runHeadless ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600
+
+if [ "${ORVANTI_SKIP_SANITIZERS:-0}" != 1 ]; then
+    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTI_SANITIZE=ON >/dev/null
+    cmake --build build-sanitize --parallel "$jobs" --target orvanti_sanitizer_tests
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+    export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    runHeadless ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 -L sanitize
+fi

@@ -1,0 +1,48 @@
+#include "plugin/OrvantiProcessor.h"
+
+#include <gtest/gtest.h>
+
+TEST (FixedAnswers, NameTailMidiAndEditor)
+{
+    OrvantiProcessor processor;
+
+    EXPECT_EQ (processor.getName(), "The Orvanti");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 2.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+}
+
+TEST (FixedAnswers, ExactlyOneProgramWithAnEmptyName)
+{
+    OrvantiProcessor processor;
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_TRUE (processor.getProgramName (7).isEmpty());
+
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    processor.changeProgramName (0, "My Riff");
+    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+}
+
+TEST (FixedAnswers, NewInstanceIsUnprepared)
+{
+    OrvantiProcessor processor;
+
+    EXPECT_EQ (processor.currentStep.load(), -1);
+    EXPECT_EQ (processor.currentBpm.load(), 120.0f);
+    EXPECT_FALSE (processor.clockRunning.load());
+    EXPECT_EQ (processor.sampleRate, 44100.0);
+    EXPECT_EQ (processor.historyBuffer.getNumSamples(), 0);
+    EXPECT_EQ (processor.sliceBuffer.getNumSamples(), 0);
+    EXPECT_EQ (processor.historyBuffer.getNumChannels(), 0);
+    EXPECT_EQ (processor.sliceBuffer.getNumChannels(), 0);
+}
