@@ -24,3 +24,9 @@ target_compile_definitions (orvanti_host_juce
 # Consumers include the module headers directly and need the same settings.
 target_include_directories (orvanti_host_juce INTERFACE $<TARGET_PROPERTY:orvanti_host_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions (orvanti_host_juce INTERFACE $<TARGET_PROPERTY:orvanti_host_juce,COMPILE_DEFINITIONS>)
+
+# juce_add_plugin and the other JUCE target functions link the system image
+# libraries themselves (Debian's JUCE uses libpng/libjpeg); a plain library must.
+if (TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries (orvanti_host_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()

@@ -2,14 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
 
 class OrvantiProcessor;
 
 /** The plug-in's fixed-size window: step, option and knob controls bound to the
     parameters, over a painted face that shows the live status. */
-class OrvantiEditor : public juce::AudioProcessorEditor
-    , private juce::Timer
+class OrvantiEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     OrvantiEditor (OrvantiProcessor& processorToEdit,
@@ -26,9 +27,21 @@ public:
 private:
     void timerCallback() override;
 
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+
+    // The processor's live status, written by the audio thread; only read here.
     std::atomic<int>& currentStep;
     std::atomic<float>& currentBpm;
     std::atomic<bool>& clockRunning;
+
+    // Each attachment is declared after its control, so it is destroyed first.
+    std::array<juce::ComboBox, 16> stepBoxes;
+    std::array<std::unique_ptr<ComboBoxAttachment>, 16> stepAttachments;
+    std::array<juce::ComboBox, 3> optionBoxes;
+    std::array<std::unique_ptr<ComboBoxAttachment>, 3> optionAttachments;
+    std::array<juce::Slider, 4> knobs;
+    std::array<std::unique_ptr<SliderAttachment>, 4> knobAttachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvantiEditor)
 };

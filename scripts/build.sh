@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds the plug-in and installs the bundle into ~/.vst3, where Linux hosts look.
+# The main job: builds the plug-in and the offline renderer, installs the bundle
+# into ~/.vst3 (where Linux hosts look), renders the built-in demo riff through
+# the installed bundle with the default settings, and writes out/demo-in.wav,
+# out/demo-out.wav and out/demo.png. Needs no display and no sound card.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -7,11 +10,24 @@ cd "$root"
 
 bash scripts/setup.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --parallel "$(nproc)" --target Orvanti_VST3
+build="${ORVANTI_BUILD_DIR:-build}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target Orvanti_VST3 orvanti-render
 
-bundle="build/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"
+bundle="$build/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"
+installed="$HOME/.vst3/The Orvanti.vst3"
 mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/The Orvanti.vst3"
+rm -rf "$installed"
 cp -R "$bundle" "$HOME/.vst3/"
-echo "Installed: $HOME/.vst3/The Orvanti.vst3"
+echo "Installed: $installed"
+
+mkdir -p out
+summary="$("$build/render/orvanti-render" --plugin "$installed" --demo \
+    --write-input out/demo-in.wav --plot out/demo.png out/demo-out.wav)"
+
+echo
+echo "Demo rendered through the installed plug-in:"
+echo "  $root/out/demo-in.wav   the riff going in"
+echo "  $root/out/demo-out.wav  what comes out"
+echo "  $root/out/demo.png      both waveforms with the step grid"
+echo "${summary#*: }"

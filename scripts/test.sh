@@ -26,5 +26,5 @@ if [ "${ORVANTI_SKIP_SANITIZERS:-0}" != 1 ]; then
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    runHeadless ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 -L sanitize
+    runHeadless ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 900 --no-tests=error -L sanitize
 fi

@@ -1,0 +1,21 @@
+#!/bin/sh
+# Instructions per frame of processBlock, default pattern, 48 kHz, blocks of 512
+# (a count that, unlike time, stays put on a busy machine).
+#   bench/callgrind.sh <build dir> [frames]
+set -eu
+
+build="${1:?usage: callgrind.sh <build dir> [frames]}"
+frames="${2:-480000}"
+driver="$build/bench/orvanti_callgrind_driver"
+out="$(mktemp /tmp/orvanti-callgrind.XXXXXX)"
+trap 'rm -f "$out"' EXIT
+
+valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='measuredLoop*' "$driver" "$frames" >/dev/null 2>&1
+
+# Blocks are whole, so the frames counted are frames rounded down to 512.
+measured=$(( frames / 512 * 512 ))
+instructions=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$out")
+[ -n "$instructions" ] || instructions=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$out")
+
+echo "$instructions instructions over $measured frames"
+awk -v i="$instructions" -v f="$measured" 'BEGIN { printf "%.1f instructions per frame (stereo)\n", i / f }'

@@ -1,0 +1,145 @@
+#include "PluginParameters.h"
+
+#include "RenderError.h"
+#include "TextNumbers.h"
+
+namespace
+{
+// JUCE plug-ins built with the default Studio One-compatible setting keep
+// the hash of the text ID to 31 bits.
+constexpr bool studioOneCompatibleIds = true;
+
+juce::uint32 vst3IdFor (const juce::String& textId)
+{
+    return juce::VST3ClientExtensions::convertJuceParameterId (textId, studioOneCompatibleIds);
+}
+
+juce::uint32 vst3IdOf (const juce::AudioProcessorParameter& parameter)
+{
+    if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+        return (juce::uint32) hosted->getParameterID().getLargeIntValue();
+
+    return 0;
+}
+} // namespace
+
+juce::StringArray PluginParameters::textIds()
+{
+    juce::StringArray ids;
+
+    for (int n = 1; n <= 16; ++n)
+        ids.add ("step" + juce::String (n));
+
+    ids.addArray ({ "clock", "rate", "repeats", "tempo", "gate", "mix", "level" });
+    return ids;
+}
+
+PluginParameters::PluginParameters (juce::AudioPluginInstance& plugin)
+{
+    const auto& hostedParameters = plugin.getParameters();
+
+    for (const auto& textId : textIds())
+    {
+        const auto wanted = vst3IdFor (textId);
+        const auto match = std::find_if (hostedParameters.begin(), hostedParameters.end(), [wanted] (auto* p)
+            { return vst3IdOf (*p) == wanted; });
+
+        if (match == hostedParameters.end())
+            throw RenderError ("the loaded plug-in has no parameter \"" + textId + "\" (VST3 ID " + juce::String (wanted) + "); is it The Orvanti?");
+
+        Entry entry;
+        entry.textId = textId;
+        entry.parameter = *match;
+
+        const auto numSteps = entry.parameter->getNumSteps();
+
+        if (entry.parameter->isDiscrete() && numSteps >= 2 && numSteps <= 64)
+        {
+            for (int k = 0; k < numSteps; ++k)
+                entry.items.add (entry.parameter->getText ((float) k / (float) (numSteps - 1), 256));
+        }
+        else
+        {
+            entry.minimumText = entry.parameter->getText (0.0f, 256);
+            entry.maximumText = entry.parameter->getText (1.0f, 256);
+            entry.minimum = parseWholeNumber (entry.minimumText).value_or (0.0);
+            entry.maximum = parseWholeNumber (entry.maximumText).value_or (0.0);
+        }
+
+        entries.push_back (entry);
+    }
+}
+
+juce::String PluginParameters::Entry::validTexts() const
+{
+    if (! items.isEmpty())
+        return "valid choices: " + items.joinIntoString (", ");
+
+    return "valid: a number from " + minimumText + " to " + maximumText;
+}
+
+const PluginParameters::Entry& PluginParameters::find (const juce::String& textId) const
+{
+    for (const auto& entry : entries)
+        if (entry.textId == textId)
+            return entry;
+
+    throw RenderError ("unknown parameter \"" + textId + "\"; valid IDs: " + textIds().joinIntoString (", "));
+}
+
+float PluginParameters::valueFor (const Entry& entry, const juce::String& text) const
+{
+    auto& parameter = *entry.parameter;
+
+    if (! entry.items.isEmpty())
+    {
+        // An item text must survive the plug-in's conversion unchanged; an
+        // unknown text would silently become the first item.
+        const auto value = parameter.getValueForText (text);
+
+        if (parameter.getText (value, 256) != text)
+            throw RenderError (entry.textId + ": \"" + text + "\" is not a choice; " + entry.validTexts());
+
+        return value;
+    }
+
+    const auto number = parseWholeNumber (text);
+
+    if (! number)
+        throw RenderError (entry.textId + ": \"" + text + "\" is not a number; " + entry.validTexts());
+
+    if (*number < entry.minimum || *number > entry.maximum)
+        throw RenderError (entry.textId + ": " + text + " is out of range; " + entry.validTexts());
+
+    return parameter.getValueForText (text);
+}
+
+void PluginParameters::apply (const std::vector<std::pair<juce::String, juce::String>>& settings)
+{
+    std::vector<std::pair<juce::AudioProcessorParameter*, float>> values;
+
+    for (const auto& [textId, text] : settings)
+    {
+        const auto& entry = find (textId);
+        values.emplace_back (entry.parameter, valueFor (entry, text));
+    }
+
+    for (const auto& [parameter, value] : values)
+        parameter->setValueNotifyingHost (value);
+}
+
+juce::String PluginParameters::currentText (const juce::String& textId) const
+{
+    return find (textId).parameter->getCurrentValueAsText();
+}
+
+juce::String PluginParameters::describe() const
+{
+    juce::String text;
+
+    for (const auto& entry : entries)
+        text << entry.textId.paddedRight (' ', 9) << entry.parameter->getCurrentValueAsText().paddedRight (' ', 11)
+             << entry.parameter->getName (64) << " (" << entry.validTexts() << ")\n";
+
+    return text;
+}

@@ -1,0 +1,199 @@
+#include "RenderOptions.h"
+
+#include "RenderError.h"
+#include "TextNumbers.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int numSteps = 16;
+
+juce::String stepModeForLetter (juce::juce_wchar letter)
+{
+    switch (juce::CharacterFunctions::toUpperCase (letter))
+    {
+        case 'O':
+            return "Off";
+        case 'P':
+            return "Play";
+        case 'S':
+            return "Stutter";
+        default:
+            return {};
+    }
+}
+
+void addPattern (RenderOptions& options, const juce::String& pattern)
+{
+    if (pattern.length() != numSteps)
+        throw RenderError ("--pattern needs 16 letters, one per step (O Off, P Play, S Stutter); got " + juce::String (pattern.length()) + ": \"" + pattern + "\"");
+
+    for (int i = 0; i < numSteps; ++i)
+    {
+        const auto mode = stepModeForLetter (pattern[i]);
+
+        if (mode.isEmpty())
+            throw RenderError ("--pattern letter " + juce::String (i + 1) + " is \"" + juce::String::charToString (pattern[i]) + "\"; valid letters: O (Off), P (Play), S (Stutter)");
+
+        options.settings.emplace_back ("step" + juce::String (i + 1), mode);
+    }
+}
+
+double numberArgument (const juce::String& option, const juce::String& text)
+{
+    if (const auto value = parseWholeNumber (text))
+        return *value;
+
+    throw RenderError (option + " needs a number, not \"" + text + "\"");
+}
+} // namespace
+
+RenderOptions parseRenderOptions (const juce::StringArray& arguments)
+{
+    RenderOptions options;
+    juce::StringArray positional;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        const auto value = [&]() -> juce::String
+        {
+            if (i + 1 >= arguments.size())
+                throw RenderError (argument + " needs a value (see --help)");
+
+            return arguments[++i];
+        };
+
+        if (argument == "--help" || argument == "-h")
+            options.showHelp = true;
+        else if (argument == "--list")
+            options.listParameters = true;
+        else if (argument == "--demo")
+            options.demo = true;
+        else if (argument == "--demo-bars")
+        {
+            const auto bars = numberArgument (argument, value());
+
+            if (bars < 1 || bars > 64 || bars != std::floor (bars))
+                throw RenderError ("--demo-bars must be a whole number from 1 to 64");
+
+            options.demoBars = (int) bars;
+        }
+        else if (argument == "--plugin")
+            options.pluginPath = value();
+        else if (argument == "--plot")
+            options.plotPath = value();
+        else if (argument == "--write-input")
+            options.inputCopyPath = value();
+        else if (argument == "--set")
+        {
+            const auto setting = value();
+            const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
+
+            if (! setting.containsChar ('=') || id.isEmpty())
+                throw RenderError ("--set needs ID=TEXT, for example --set rate=1/8; got \"" + setting + "\"");
+
+            options.settings.emplace_back (id, setting.fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (argument == "--pattern")
+            addPattern (options, value().trim());
+        else if (argument == "--clock")
+        {
+            const auto clock = value().toLowerCase();
+
+            if (clock != "live" && clock != "host")
+                throw RenderError ("--clock must be live or host, not \"" + clock + "\"");
+
+            options.settings.emplace_back ("clock", clock == "host" ? "Host" : "Live");
+        }
+        else if (argument == "--host-bpm")
+        {
+            const auto bpm = numberArgument (argument, value());
+
+            if (bpm < 8.0 || bpm > 1000.0)
+                throw RenderError ("--host-bpm must lie from 8 to 1000 BPM, not " + juce::String (bpm));
+
+            options.hostBpm = bpm;
+        }
+        else if (argument == "--start-ppq")
+        {
+            const auto ppq = numberArgument (argument, value());
+
+            if (std::abs (ppq) >= 1.0e9)
+                throw RenderError ("--start-ppq must lie between -1e9 and 1e9 quarter notes");
+
+            options.startPpq = ppq;
+        }
+        else if (argument == "--block-size")
+        {
+            const auto size = numberArgument (argument, value());
+
+            if (size < 1 || size > 65536 || size != std::floor (size))
+                throw RenderError ("--block-size must be a whole number of samples from 1 to 65536");
+
+            options.blockSize = (int) size;
+        }
+        else if (argument == "--tail")
+            options.appendTail = true;
+        else if (argument.startsWith ("-") && argument.length() > 1)
+            throw RenderError ("unknown option " + argument + " (see --help)");
+        else
+            positional.add (argument);
+    }
+
+    if (options.showHelp || options.listParameters)
+        return options;
+
+    const auto expected = options.demo ? 1 : 2;
+
+    if (positional.size() != expected)
+        throw RenderError (options.demo ? "--demo takes one file, the output (see --help)"
+                                        : "give an input and an output file, or --demo and an output file (see --help)");
+
+    if (options.demo)
+    {
+        options.outputPath = positional[0];
+    }
+    else
+    {
+        options.inputPath = positional[0];
+        options.outputPath = positional[1];
+    }
+
+    return options;
+}
+
+juce::String renderUsage()
+{
+    return R"(Renders audio through The Orvanti, loaded from its VST3 bundle as a host loads it.
+
+Usage: orvanti-render [options] INPUT OUTPUT.wav
+       orvanti-render [options] --demo OUTPUT.wav
+
+INPUT is a WAV, AIFF or FLAC file, mono or stereo. OUTPUT is a WAV file at the
+input's sample rate and bit depth (24-bit for the demo) and of the input's length.
+
+Options:
+  --demo                 render the built-in guitar riff (48 kHz, 120 BPM) instead of a file
+  --demo-bars N          length of the riff in bars (default 4)
+  --write-input PATH     also write the input signal (for example the riff) as a WAV file
+  --set ID=TEXT          set a parameter as the plug-in shows it, for example
+                         --set rate=1/8 --set step3=Stutter --set tempo=100 --set mix=50
+  --pattern LETTERS      the sixteen steps at once: O Off, P Play, S Stutter,
+                         for example PPOSPOPSPPOSPPSS (the default pattern)
+  --clock live|host      the plug-in's own clock (default) or a host transport
+  --host-bpm BPM         tempo of the host transport (default 120)
+  --start-ppq PPQ        where the host transport starts, in quarter notes (default 0)
+  --block-size N         samples per processing block (default 512)
+  --tail                 append the plug-in's tail (2 s) to the output
+  --plot PATH.png        draw input and output with the step grid into a PNG (1600 x 640)
+  --plugin PATH          the VST3 bundle to load (default: this build's bundle,
+                         else ~/.vst3/The Orvanti.vst3)
+  --list                 list the parameters with their current texts and choices
+  --help                 show this text
+
+Exit code 0 on success; otherwise one line on stderr says what went wrong.
+)";
+}

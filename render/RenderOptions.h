@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+/** Everything the command line asks for, checked for form but not yet against
+    the plug-in (parameter IDs and texts are checked once it is loaded). */
+struct RenderOptions
+{
+    juce::String inputPath; // empty when rendering the demo
+    juce::String outputPath;
+    juce::String pluginPath;    // empty: the default bundle
+    juce::String plotPath;      // empty: no plot
+    juce::String inputCopyPath; // empty: the input is not written out
+
+    bool demo = false;
+    int demoBars = 4;
+
+    /** Parameter settings as given, in order: text ID and the text to apply. */
+    std::vector<std::pair<juce::String, juce::String>> settings;
+
+    bool hostClock = false;
+    std::optional<double> hostBpm;
+    std::optional<double> startPpq;
+
+    int blockSize = 512;
+    bool appendTail = false;
+    bool listParameters = false;
+    bool showHelp = false;
+};
+
+/** Parses the arguments after the program name; throws RenderError with a
+    one-line message on anything malformed. */
+RenderOptions parseRenderOptions (const juce::StringArray& arguments);
+
+juce::String renderUsage();

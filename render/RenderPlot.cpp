@@ -1,0 +1,299 @@
+#include "RenderPlot.h"
+
+#include "RenderError.h"
+
+#include <functional>
+
+namespace RenderPlot
+{
+namespace
+{
+    const juce::Colour background { 0xff16181d };
+    const juce::Colour laneBackground { 0xff20232a };
+    const juce::Colour textColour { 0xffe8eaef };
+    const juce::Colour dimText { 0xff9aa0ab };
+    const juce::Colour inputColour { 0xff8fb3e0 };
+
+    juce::Colour colourFor (StepTimeline::Mode mode)
+    {
+        switch (mode)
+        {
+            case StepTimeline::play:
+                return juce::Colour (0xff4fd27a);
+            case StepTimeline::stutter:
+                return juce::Colour (0xffffa23a);
+            case StepTimeline::off:
+            default:
+                return juce::Colour (0xff5b606b);
+        }
+    }
+
+    const char* letterFor (StepTimeline::Mode mode)
+    {
+        return mode == StepTimeline::play ? "P" : (mode == StepTimeline::stutter ? "S" : "O");
+    }
+
+    juce::Font font (float size, bool bold = false)
+    {
+        return juce::Font (juce::FontOptions (size, bold ? juce::Font::bold : juce::Font::plain));
+    }
+
+    /** Maps samples to pixels along the time axis of the plot area. */
+    struct TimeAxis
+    {
+        juce::Rectangle<int> area;
+        juce::int64 length;
+
+        float xFor (juce::int64 sample) const { return (float) area.getX() + (float) area.getWidth() * (float) sample / (float) length; }
+        juce::int64 sampleAt (int column) const { return length * column / area.getWidth(); }
+    };
+
+    float peakOf (const juce::AudioBuffer<float>& buffer)
+    {
+        float peak = 0.0f;
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+
+        return peak;
+    }
+
+    juce::String dbText (float peak)
+    {
+        return peak > 0.0f ? juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS" : "silent";
+    }
+
+    /** Min and max over all channels of the samples under one pixel column. */
+    juce::Range<float> columnRange (const juce::AudioBuffer<float>& buffer, juce::int64 from, juce::int64 to)
+    {
+        const auto end = juce::jmin ((juce::int64) buffer.getNumSamples(), juce::jmax (to, from + 1));
+
+        if (from >= end)
+            return {};
+
+        auto low = 0.0f, high = 0.0f;
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            const auto range = buffer.findMinMax (channel, (int) from, (int) (end - from));
+            low = juce::jmin (low, range.getStart());
+            high = juce::jmax (high, range.getEnd());
+        }
+
+        return { low, high };
+    }
+
+    const StepTimeline::Step* stepAt (const StepTimeline& timeline, juce::int64 sample)
+    {
+        for (const auto& step : timeline.steps)
+            if (sample >= step.start && sample < step.end)
+                return &step;
+
+        return nullptr;
+    }
+
+    void drawStepGrid (juce::Graphics& g, const TimeAxis& axis, const StepTimeline& timeline, juce::Rectangle<int> lane, bool tint)
+    {
+        const auto pixelsPerStep = timeline.steps.empty() ? 0.0f : (float) axis.area.getWidth() / (float) timeline.steps.size();
+
+        for (const auto& step : timeline.steps)
+        {
+            const auto x0 = axis.xFor (step.start), x1 = axis.xFor (step.end);
+
+            if (tint)
+            {
+                g.setColour (colourFor (step.mode).withAlpha (step.mode == StepTimeline::off ? 0.10f : 0.08f));
+                g.fillRect (juce::Rectangle<float> (x0, (float) lane.getY(), x1 - x0, (float) lane.getHeight()));
+            }
+
+            // Every step boundary when there is room, and always the start of each loop.
+            if (step.index == 0 || pixelsPerStep >= 4.0f)
+            {
+                g.setColour (juce::Colours::white.withAlpha (step.index == 0 ? 0.45f : 0.10f));
+                g.drawVerticalLine (juce::roundToInt (x0), (float) lane.getY(), (float) lane.getBottom());
+            }
+        }
+    }
+
+    void drawStepLane (juce::Graphics& g, const TimeAxis& axis, const StepTimeline& timeline, juce::Rectangle<int> lane)
+    {
+        for (const auto& step : timeline.steps)
+        {
+            const auto x0 = axis.xFor (step.start), x1 = axis.xFor (step.end);
+            const auto tile = juce::Rectangle<float> (x0, (float) lane.getY(), x1 - x0, (float) lane.getHeight()).reduced (x1 - x0 >= 6.0f ? 1.0f : 0.0f, 0.0f);
+
+            g.setColour (colourFor (step.mode));
+            g.fillRect (tile);
+
+            if (tile.getWidth() >= 12.0f)
+            {
+                g.setColour (step.mode == StepTimeline::off ? textColour : juce::Colour (0xff101114));
+                g.setFont (font (15.0f, true));
+                g.drawText (letterFor (step.mode), tile.withTrimmedBottom (12.0f), juce::Justification::centred);
+                g.setFont (font (10.0f));
+                g.drawText (juce::String (step.index + 1), tile.withTrimmedTop (tile.getHeight() - 13.0f), juce::Justification::centred);
+            }
+
+            if (step.index == 0)
+            {
+                g.setColour (juce::Colours::white);
+                g.fillRect (juce::Rectangle<float> (x0, (float) lane.getY() - 4.0f, 2.0f, (float) lane.getHeight() + 4.0f));
+            }
+        }
+    }
+
+    void drawWaveform (juce::Graphics& g, const TimeAxis& axis, const juce::AudioBuffer<float>& buffer, juce::Rectangle<int> lane, float scale, std::function<juce::Colour (juce::int64)> colourAt)
+    {
+        const auto centre = (float) lane.getCentreY();
+        const auto halfHeight = (float) lane.getHeight() * 0.5f - 2.0f;
+
+        for (int column = 0; column < axis.area.getWidth(); ++column)
+        {
+            const auto from = axis.sampleAt (column), to = axis.sampleAt (column + 1);
+            const auto range = columnRange (buffer, from, to);
+            const auto top = centre - juce::jlimit (-1.0f, 1.0f, range.getEnd() * scale) * halfHeight;
+            const auto bottom = centre - juce::jlimit (-1.0f, 1.0f, range.getStart() * scale) * halfHeight;
+
+            g.setColour (colourAt (from));
+            g.drawVerticalLine (axis.area.getX() + column, top, juce::jmax (bottom, top + 1.0f));
+        }
+    }
+
+    void drawLaneLabel (juce::Graphics& g, juce::Rectangle<int> lane, const juce::String& name, const juce::String& detail)
+    {
+        auto label = juce::Rectangle<int> (12, lane.getY(), 96, lane.getHeight());
+        g.setColour (textColour);
+        g.setFont (font (16.0f, true));
+        g.drawText (name, label.removeFromTop (lane.getHeight() / 2).withTrimmedBottom (2), juce::Justification::bottomLeft);
+        g.setColour (dimText);
+        g.setFont (font (12.0f));
+        g.drawFittedText (detail, label.withTrimmedTop (2), juce::Justification::topLeft, 3);
+    }
+
+    void drawTimeAxis (juce::Graphics& g, const TimeAxis& axis, double sampleRate, int y)
+    {
+        const auto seconds = (double) axis.length / sampleRate;
+        const double spacings[] { 0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0 };
+        auto spacing = spacings[std::size (spacings) - 1];
+
+        for (const auto s : spacings)
+        {
+            if ((double) axis.area.getWidth() * s / seconds >= 80.0)
+            {
+                spacing = s;
+                break;
+            }
+        }
+
+        g.setFont (font (12.0f));
+
+        for (int tick = 0; tick * spacing <= seconds; ++tick)
+        {
+            const auto time = tick * spacing;
+            const auto x = axis.xFor ((juce::int64) std::llround (time * sampleRate));
+            g.setColour (dimText);
+            g.drawVerticalLine (juce::roundToInt (x), (float) y, (float) y + 6.0f);
+            const auto text = juce::String (time, spacing < 0.5 ? 2 : (spacing < 1.0 ? 1 : 0)) + " s";
+            g.drawText (text, juce::Rectangle<float> (x - 40.0f, (float) y + 8.0f, 80.0f, 16.0f), juce::Justification::centred);
+        }
+    }
+
+    void drawLegend (juce::Graphics& g, juce::Rectangle<int> area)
+    {
+        const std::pair<StepTimeline::Mode, const char*> entries[] {
+            { StepTimeline::play, "Play: guitar through, gated" },
+            { StepTimeline::stutter, "Stutter: a slice repeats" },
+            { StepTimeline::off, "Off: silence" },
+        };
+
+        g.setFont (font (13.0f));
+
+        for (auto it = std::rbegin (entries); it != std::rend (entries); ++it)
+        {
+            auto entry = area.removeFromRight (juce::roundToInt (juce::GlyphArrangement::getStringWidth (g.getCurrentFont(), it->second)) + 34);
+            auto swatch = entry.removeFromLeft (22).withSizeKeepingCentre (14, 14);
+            g.setColour (colourFor (it->first));
+            g.fillRect (swatch);
+            g.setColour (textColour);
+            g.drawText (it->second, entry.withTrimmedLeft (4), juce::Justification::centredLeft);
+        }
+    }
+} // namespace
+
+juce::Image draw (const PlotContent& content)
+{
+    juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (background);
+
+    const auto length = (juce::int64) juce::jmax (1, content.output.getNumSamples());
+    const TimeAxis axis { { 120, 0, width - 140, height }, length };
+
+    const auto stepLane = juce::Rectangle<int> (axis.area.getX(), 76, axis.area.getWidth(), 38);
+    const auto inputLane = juce::Rectangle<int> (axis.area.getX(), 124, axis.area.getWidth(), 220);
+    const auto outputLane = juce::Rectangle<int> (axis.area.getX(), 354, axis.area.getWidth(), 220);
+
+    // Header: what was rendered, with which settings, and what the colours mean.
+    g.setColour (textColour);
+    g.setFont (font (22.0f, true));
+    g.drawText (content.title, juce::Rectangle<int> (12, 10, width - 24, 28), juce::Justification::centredLeft);
+    g.setColour (dimText);
+    g.setFont (font (14.0f));
+    g.drawText (content.settings, juce::Rectangle<int> (12, 40, width - 24, 20), juce::Justification::centredLeft);
+    drawLegend (g, juce::Rectangle<int> (12, 12, width - 32, 24));
+
+    const auto inputPeak = peakOf (content.input), outputPeak = peakOf (content.output);
+    const auto scale = 1.0f / juce::jmax (0.05f, inputPeak, outputPeak);
+
+    for (const auto& lane : { inputLane, outputLane })
+    {
+        g.setColour (laneBackground);
+        g.fillRect (lane);
+        drawStepGrid (g, axis, content.timeline, lane, true);
+    }
+
+    drawLaneLabel (g, stepLane, "Steps", {});
+    drawStepLane (g, axis, content.timeline, stepLane);
+
+    drawLaneLabel (g, inputLane, "Input", "dry guitar\npeak " + dbText (inputPeak));
+    drawWaveform (g, axis, content.input, inputLane, scale, [] (juce::int64)
+        { return inputColour; });
+
+    // The input shows faintly behind the output, so what each step did to it stands out.
+    drawLaneLabel (g, outputLane, "Output", "processed\npeak " + dbText (outputPeak));
+    drawWaveform (g, axis, content.input, outputLane, scale, [] (juce::int64)
+        { return juce::Colours::white.withAlpha (0.10f); });
+    drawWaveform (g, axis, content.output, outputLane, scale, [&content] (juce::int64 sample)
+        {
+                const auto* step = stepAt (content.timeline, sample);
+                return step != nullptr ? colourFor (step->mode) : inputColour; });
+
+    drawTimeAxis (g, axis, content.sampleRate, outputLane.getBottom() + 6);
+
+    g.setColour (dimText);
+    g.setFont (font (12.0f));
+    g.drawText ("The sixteen steps loop at the step rate; a white line marks each step 1. Behind the output, the input shows faintly.",
+        juce::Rectangle<int> (axis.area.getX(), height - 22, axis.area.getWidth(), 16),
+        juce::Justification::centredLeft);
+    return image;
+}
+
+void write (const juce::File& file, const PlotContent& content)
+{
+    if (! file.getParentDirectory().isDirectory())
+        throw RenderError ("cannot write " + file.getFullPathName() + ": its folder does not exist");
+
+    const auto image = draw (content);
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+
+        if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+            throw RenderError ("cannot write " + file.getFullPathName());
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        throw RenderError ("cannot write " + file.getFullPathName());
+}
+} // namespace RenderPlot

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <vector>
+
+/** Where the plug-in's steps fall in a render, worked out from its settings:
+    for the plot's grid and the summary. */
+struct StepTimeline
+{
+    enum Mode
+    {
+        off = 0,
+        play = 1,
+        stutter = 2
+    };
+
+    struct Step
+    {
+        juce::int64 start, end; // samples, end exclusive, within the render
+        int index;              // 0 for step 1 .. 15 for step 16
+        Mode mode;
+    };
+
+    std::vector<Step> steps;
+
+    int count (Mode mode) const;
+};
+
+struct ClockSettings
+{
+    double sampleRate = 48000.0;
+    int stepsPerBeat = 4;
+    double bpm = 120.0;         // the Tempo control, or the host's tempo
+    double startPosition = 0.0; // in steps: 0 for the plug-in's own clock, start PPQ × steps per beat for a host
+    std::array<StepTimeline::Mode, 16> modes {};
+};
+
+/** The steps that a render of `length` samples passes through. A step starts
+    where the clock position reaches a whole number of steps. */
+StepTimeline buildStepTimeline (const ClockSettings& clock, juce::int64 length);

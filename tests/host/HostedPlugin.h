@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+/** The built bundle as a VST3 host sees it, through JUCE's VST3 hosting. */
+namespace HostedPlugin
+{
+/** The bundle folder of the build tree. */
+juce::File bundle();
+
+/** The module inside the bundle (Contents/x86_64-linux/<name>.so). */
+juce::File moduleFile();
+
+/** Every plug-in type that the host's scan finds in the bundle. */
+juce::OwnedArray<juce::PluginDescription> scan();
+
+/** The single type the bundle offers; fails the test if there is not exactly one. */
+juce::PluginDescription description();
+
+/** A new instance, created synchronously on the message thread. */
+std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate = 48000.0, int blockSize = 512);
+} // namespace HostedPlugin

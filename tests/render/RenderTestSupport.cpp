@@ -1,0 +1,193 @@
+#include "RenderTestSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace RenderTest
+{
+Run runRenderer (const juce::StringArray& arguments, const juce::File& workingFolder)
+{
+    const auto outFile = workingFolder.getNonexistentChildFile ("stdout", ".txt");
+    const auto errFile = workingFolder.getNonexistentChildFile ("stderr", ".txt");
+
+    juce::StringArray argv { ORVANTI_RENDER_PATH, "--plugin", ORVANTI_BUNDLE_PATH };
+    argv.addArray (arguments);
+
+    std::vector<std::string> storage;
+    for (const auto& a : argv)
+        storage.push_back (a.toStdString());
+
+    std::vector<char*> pointers;
+    for (auto& s : storage)
+        pointers.push_back (s.data());
+    pointers.push_back (nullptr);
+
+    // Separate files for stdout and stderr: stderr must hold one line on an
+    // error and nothing at all on success when it is not a terminal.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
+
+    pid_t pid = 0;
+    Run run;
+
+    if (posix_spawn (&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0)
+    {
+        int status = 0;
+        waitpid (pid, &status, 0);
+        run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+
+    posix_spawn_file_actions_destroy (&actions);
+
+    run.out = outFile.loadFileAsString();
+    run.err = errFile.loadFileAsString();
+    outFile.deleteFile();
+    errFile.deleteFile();
+    return run;
+}
+
+ScratchFolder::ScratchFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvanti-render-test-" + juce::String (getpid()), {}))
+{
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder() { folder.deleteRecursively(); }
+
+juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate, int* bitsPerSample)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+
+    if (sampleRate != nullptr)
+        *sampleRate = reader->sampleRate;
+
+    if (bitsPerSample != nullptr)
+        *bitsPerSample = (int) reader->bitsPerSample;
+
+    return samples;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bitsPerSample, {}, 0));
+
+    if (writer != nullptr)
+    {
+        stream.release();
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    }
+}
+
+namespace
+{
+    class Transport : public juce::AudioPlayHead
+    {
+    public:
+        Transport (double sampleRateIn, HostTransport transportIn)
+            : sampleRate (sampleRateIn)
+            , transport (transportIn)
+        {
+        }
+
+        juce::int64 position = 0;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (transport.bpm);
+            info.setTimeInSamples (position);
+            info.setPpqPosition (transport.startPpq + (double) position / sampleRate * transport.bpm / 60.0);
+            return info;
+        }
+
+    private:
+        double sampleRate;
+        HostTransport transport;
+    };
+} // namespace
+
+juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input,
+    double sampleRate,
+    int blockSize,
+    const std::vector<std::pair<juce::String, float>>& plainSettings,
+    HostTransport transport,
+    int extraSamples)
+{
+    OrvantiProcessor processor;
+    const auto numChannels = input.getNumChannels();
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
+
+    for (const auto& [id, plain] : plainSettings)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+
+    Transport playHead (sampleRate, transport);
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto length = input.getNumSamples() + extraSamples;
+    juce::AudioBuffer<float> output (numChannels, length);
+    output.clear();
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        output.copyFrom (channel, 0, input, channel, 0, input.getNumSamples());
+
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), numChannels, start, juce::jmin (blockSize, length - start));
+        playHead.position = start;
+        processor.processBlock (block, midi);
+    }
+
+    processor.setPlayHead (nullptr);
+    return output;
+}
+
+int countDifferences (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return -1;
+
+    int differences = 0;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            differences += juce::exactlyEqual (a.getSample (channel, i), b.getSample (channel, i)) ? 0 : 1;
+
+    return differences;
+}
+} // namespace RenderTest
