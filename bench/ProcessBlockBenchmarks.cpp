@@ -2,8 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 // processBlock cost per stereo frame, against a baseline that only copies the
 // same input in and applies a gain. Every case refills its buffer from the
@@ -32,11 +34,12 @@ std::string where (double sampleRate, int blockSize)
     return std::to_string ((int) sampleRate) + "Hz/" + std::to_string (blockSize);
 }
 
+// Seconds per frame and audio seconds per second; the reporter shows them as
+// plain numbers: ns per frame and the real-time factor.
 void addCounters (benchmark::State& state, double sampleRate, int blockSize)
 {
-    state.counters["ns_per_frame"] = benchmark::Counter (blockSize * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["x_realtime"] = benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["frame_seconds"] = benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["audio_seconds"] = benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void baseline (benchmark::State& state, double sampleRate, int blockSize)
@@ -71,31 +74,52 @@ void processBlock (benchmark::State& state, BenchCase benchCase, double sampleRa
     addCounters (state, sampleRate, blockSize);
 }
 
-/** Console output with one more column: each case's cost per frame over
-    the baseline's at the same rate and block size. */
+/** Console output in plain numbers: ns per frame, the real-time factor,
+    and each case's cost per frame over the baseline's at the same rate and
+    block size (the baselines run first). */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    RatioReporter()
+        : ConsoleReporter (isatty (fileno (stdout)) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
     void ReportRuns (const std::vector<Run>& runs) override
     {
-        auto withRatios = runs;
+        // The coefficient-of-variation rows are percentages and would break the table.
+        std::vector<Run> shown;
+        for (const auto& run : runs)
+            if (run.aggregate_unit != benchmark::kPercentage)
+                shown.push_back (run);
 
-        for (auto& run : withRatios)
+        for (auto& run : shown)
         {
-            const auto name = run.benchmark_name();
-            const auto key = name.substr (name.find ('/', name.find ('/') + 1) + 1);
-            const auto perFrame = run.counters.find ("ns_per_frame");
-
-            if (perFrame == run.counters.end())
+            const auto frame = run.counters.find ("frame_seconds");
+            const auto audio = run.counters.find ("audio_seconds");
+            if (frame == run.counters.end() || audio == run.counters.end())
                 continue;
 
+            const auto nsPerFrame = frame->second.value * 1.0e9;
+            const auto realtime = audio->second.value;
+            run.counters.clear();
+            run.counters["ns_per_frame"] = nsPerFrame;
+            run.counters["x_realtime"] = realtime;
+
+            // "Engine/Default/48000Hz/512/preroll:..." is held against "Baseline/48000Hz/512".
+            const auto name = run.benchmark_name();
+            const auto rate = name.find ("Hz/");
+            const auto start = name.rfind ('/', rate) + 1;
+            const auto end = name.find ('/', rate + 3);
+            const auto key = name.substr (start, end == std::string::npos ? std::string::npos : end - start);
+
             if (name.rfind ("Baseline/", 0) == 0)
-                baselines[name.substr (9)] = perFrame->second.value;
-            else if (const auto found = baselines.find (key.substr (0, key.find ("/preroll"))); found != baselines.end())
-                run.counters["x_baseline"] = benchmark::Counter (perFrame->second.value / found->second);
+                baselines[key] = nsPerFrame;
+            else if (const auto found = baselines.find (key); found != baselines.end())
+                run.counters["x_baseline"] = nsPerFrame / found->second;
         }
 
-        ConsoleReporter::ReportRuns (withRatios);
+        ConsoleReporter::ReportRuns (shown);
     }
 
 private:

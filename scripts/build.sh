@@ -10,9 +10,10 @@ cd "$root"
 
 bash scripts/setup.sh
 
+source scripts/build-jobs.sh
 build="${ORVANTI_BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target Orvanti_VST3 orvanti-render
+cmake --build "$build" --parallel "$(orvantiBuildJobs 2)" --target Orvanti_VST3 orvanti-render
 
 bundle="$build/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"
 installed="$HOME/.vst3/The Orvanti.vst3"

@@ -9,7 +9,9 @@ cd "$root"
 
 bash scripts/setup.sh
 
-jobs="$(nproc)"
+source scripts/build-jobs.sh
+jobs="$(orvantiBuildJobs 2)"
+sanitizeJobs="$(orvantiBuildJobs 3)"
 
 runHeadless()
 {
@@ -22,7 +24,7 @@ runHeadless ctest --test-dir build --output-on-failure --parallel "$jobs" --time
 
 if [ "${ORVANTI_SKIP_SANITIZERS:-0}" != 1 ]; then
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTI_SANITIZE=ON >/dev/null
-    cmake --build build-sanitize --parallel "$jobs" --target orvanti_sanitizer_tests
+    cmake --build build-sanitize --parallel "$sanitizeJobs" --target orvanti_sanitizer_tests
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
