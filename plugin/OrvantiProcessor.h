@@ -92,7 +92,7 @@ public:
         front with silence where the history holds less. */
     void captureSlice (int length, int numChannels);
 
-    //==============================================================================
+private:
     /** The sample stage's values that follow from the smoothed gate, mix and level
         and the step length: fractions, gains and the fade of each unit. */
     struct StageControls
@@ -141,7 +141,6 @@ public:
     template <bool smoothersSteady, int numChannels>
     void mixRun (const StageRun& run, float* const* channels, int first, int length, const StageControls& controls, float engage) noexcept;
 
-private:
     /** Caches of the sample stage. Each keeps a result of the stage's formulas with
         the exact inputs it came from, so a hit gives the same bits as computing it
         afresh; a key that is NaN never hits. */
