@@ -3,7 +3,8 @@
 get_target_property (ORVANTI_WARNING_FLAGS juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
 
 function (orvanti_mark_own_sources)
-    set_source_files_properties (${ARGN} DIRECTORY "${CMAKE_SOURCE_DIR}"
+    # Both scopes: the root's, where the plug-in target lives, and the caller's.
+    set_source_files_properties (${ARGN} DIRECTORY "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}"
         PROPERTIES COMPILE_OPTIONS "${ORVANTI_WARNING_FLAGS};-Werror")
 endfunction()
 

@@ -40,6 +40,8 @@ void addPattern (RenderOptions& options, const juce::String& pattern)
     }
 }
 
+bool isWholeNumber (double value) { return std::floor (value) >= value && std::floor (value) <= value; }
+
 double numberArgument (const juce::String& option, const juce::String& text)
 {
     if (const auto value = parseWholeNumber (text))
@@ -76,7 +78,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         {
             const auto bars = numberArgument (argument, value());
 
-            if (bars < 1 || bars > 64 || bars != std::floor (bars))
+            if (bars < 1 || bars > 64 || ! isWholeNumber (bars))
                 throw RenderError ("--demo-bars must be a whole number from 1 to 64");
 
             options.demoBars = (int) bars;
@@ -130,7 +132,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         {
             const auto size = numberArgument (argument, value());
 
-            if (size < 1 || size > 65536 || size != std::floor (size))
+            if (size < 1 || size > 65536 || ! isWholeNumber (size))
                 throw RenderError ("--block-size must be a whole number of samples from 1 to 65536");
 
             options.blockSize = (int) size;

@@ -7,10 +7,10 @@
 class TransportPlayHead : public juce::AudioPlayHead
 {
 public:
-    TransportPlayHead (double sampleRate, double bpm, double startPpq)
-        : sampleRate (sampleRate)
-        , bpm (bpm)
-        , startPpq (startPpq)
+    TransportPlayHead (double rate, double tempo, double startPosition)
+        : sampleRate (rate)
+        , bpm (tempo)
+        , startPpq (startPosition)
     {
     }
 

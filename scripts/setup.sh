@@ -40,6 +40,7 @@ aptOpts=(
     -o "Dir::Cache=$aptDir/cache"
     -o "APT::Get::List-Cleanup=0"
     -o "Debug::NoLocking=1"
+    -o "APT::Sandbox::User=$(id -un)"
 )
 
 privateAptReady=0

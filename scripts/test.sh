@@ -23,7 +23,10 @@ cmake --build build --parallel "$jobs"
 runHeadless ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600
 
 if [ "${ORVANTI_SKIP_SANITIZERS:-0}" != 1 ]; then
-    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTI_SANITIZE=ON >/dev/null
+    # -O1 with line tables only: readable reports, and a much quicker build of
+    # JUCE under the sanitizers than the default -O2 -g.
+    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTI_SANITIZE=ON \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
     cmake --build build-sanitize --parallel "$sanitizeJobs" --target orvanti_sanitizer_tests
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"

@@ -197,8 +197,10 @@ TEST_F (EditorControls, DrawnByTheFrameworksDefaultLookWithNoColoursOnTheSelecto
         EXPECT_EQ (&control->getLookAndFeel(), &defaultLook);
 
         if (dynamic_cast<juce::ComboBox*> (control) != nullptr)
+        {
             for (const auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::textColourId, juce::ComboBox::outlineColourId, juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId, juce::ComboBox::focusedOutlineColourId })
                 EXPECT_FALSE (control->isColourSpecified (id)) << "colour id " << id;
+        }
     }
 }
 
@@ -271,7 +273,7 @@ TEST_F (EditorControls, ChoosingAnItemSetsItsParameter)
         SCOPED_TRACE (juce::String (c.boxName) + " <- " + c.item);
 
         // Start from another choice, so that the choice itself must move the parameter.
-        setFromHost (processor, c.parameterId, c.expectedIndex == 0.0f ? 1.0f : 0.0f);
+        setFromHost (processor, c.parameterId, c.expectedIndex < 0.5f ? 1.0f : 0.0f);
         ASSERT_NE (box (*editor, c.boxName).getText(), c.item);
 
         choose (box (*editor, c.boxName), c.item);
@@ -300,7 +302,7 @@ TEST_F (EditorControls, HostChangesMoveTheControlsWhileOpen)
             setFromHost (processor, "gate", 33.0f); });
     automation.join();
 
-    for (int i = 0; i < 100 && knob (*editor, "Gate (%)").getValue() != 33.0; ++i)
+    for (int i = 0; i < 100 && std::abs (knob (*editor, "Gate (%)").getValue() - 33.0) > 1.0e-9; ++i)
         pumpMessages (10);
 
     EXPECT_EQ (box (*editor, "rate").getText(), "1/4");

@@ -89,9 +89,13 @@ TEST (HostJump, AStartOrLoopForgetsTheHistorySoTheNextSliceIsSilentInFront)
                 const auto out = step[(size_t) ch][(size_t) s];
 
                 if (j < 999)
+                {
                     ASSERT_EQ (out, 0.0f) << "sample " << s;
+                }
                 else if (j > 1000 && j < 1356)
+                {
                     ASSERT_NEAR (out, inputSample (ch, jumpStart + j - 1000), 1.0e-5) << "sample " << s;
+                }
             }
         }
     }
@@ -183,7 +187,9 @@ TEST (HostJump, PositionsRoundedToATickGridAreNoJump)
             }
 
             if (exactEnergy > 1.0)
+            {
                 ASSERT_GT (roundedEnergy, 0.25 * exactEnergy) << "silent chunk at sample " << start;
+            }
         }
     }
 }

@@ -252,11 +252,11 @@ TEST (StepClock, AfterResetLiveModeEntersStepOneAndAStutterStepThereCapturesSile
 TEST (StepClock, BlocksBeforePrepareAndEmptyBlocksChangeNothing)
 {
     EngineHarness unprepared;
-    const auto block = unprepared.process (256);
+    const auto untouched = unprepared.process (256);
 
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 256; ++k)
-            ASSERT_EQ (block.getSample (c, k), inputSample (c, k));
+            ASSERT_EQ (untouched.getSample (c, k), inputSample (c, k));
 
     EXPECT_EQ (unprepared.processor.currentStep.load(), -1);
     EXPECT_EQ (unprepared.processor.currentBpm.load(), 120.0f);

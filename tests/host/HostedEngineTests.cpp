@@ -20,8 +20,8 @@ constexpr int stepsPerBeat = 4; // "1/16", the default rate
 constexpr int samplesPerStep = (int) (sampleRate * 60.0 / (bpm * stepsPerBeat));
 constexpr int fadeSamples = (int) (sampleRate * 0.003);
 constexpr int engageSamples = (int) (0.005 * sampleRate);
-static_assert (samplesPerStep * (bpm * stepsPerBeat) == sampleRate * 60.0, "whole samples per step");
-static_assert (fadeSamples == sampleRate * 0.003, "whole samples per fade");
+static_assert (juce::exactlyEqual (samplesPerStep * (bpm * stepsPerBeat), sampleRate * 60.0), "whole samples per step");
+static_assert (juce::exactlyEqual ((double) fadeSamples, sampleRate * 0.003), "whole samples per fade");
 
 enum Mode
 {
@@ -156,7 +156,7 @@ int mismatches (const Recording& r, int begin, int end, Expected expected)
     int count = 0;
     for (int c = 0; c < 2; ++c)
         for (int i = begin; i < end; ++i)
-            if (r.output[c][(size_t) i] != expected (c, i))
+            if (! juce::exactlyEqual (r.output[c][(size_t) i], expected (c, i)))
                 ++count;
     return count;
 }

@@ -69,7 +69,9 @@ TEST (Vst3Controller, ExposesTheParametersInOrderUnderHashedIdsThenTheBypass)
         EXPECT_NEAR (info.defaultNormalizedValue, e.defaultNormalised, 1e-6);
         EXPECT_NEAR (plugin.controller->getParamNormalized (info.id), e.defaultNormalised, 1e-6);
         if (e.items > 0)
+        {
             EXPECT_EQ (info.stepCount, e.items - 1);
+        }
 
         EXPECT_NE (info.flags & Vst::ParameterInfo::kCanAutomate, 0);
         EXPECT_EQ (info.flags & (Vst::ParameterInfo::kIsBypass | Vst::ParameterInfo::kIsProgramChange | Vst::ParameterInfo::kIsReadOnly), 0);

@@ -62,7 +62,9 @@ TEST (Vst3Factory, ListsTheComponentThenTheControllerWithOneIdentity)
     {
         ASSERT_LE (classes.size(), 3u);
         if (classes.size() == 3)
+        {
             EXPECT_STREQ (classes[2].category, "Plugin Compatibility Class");
+        }
     }
     else
     {

@@ -18,9 +18,9 @@ namespace
     class HostApplication final : public Vst::IHostApplication
     {
     public:
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        tresult PLUGIN_API queryInterface (const TUID queriedIid, void** obj) override
         {
-            if (sameIid (iid, FUnknown_iid) || sameIid (iid, Vst::IHostApplication_iid))
+            if (sameIid (queriedIid, FUnknown_iid) || sameIid (queriedIid, Vst::IHostApplication_iid))
             {
                 *obj = this;
                 return kResultOk;
@@ -57,9 +57,9 @@ namespace
         {
         }
 
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        tresult PLUGIN_API queryInterface (const TUID queriedIid, void** obj) override
         {
-            if (sameIid (iid, FUnknown_iid) || sameIid (iid, Vst::IParamValueQueue_iid))
+            if (sameIid (queriedIid, FUnknown_iid) || sameIid (queriedIid, Vst::IParamValueQueue_iid))
             {
                 *obj = this;
                 return kResultOk;
@@ -96,9 +96,9 @@ namespace
                 queues.emplace_back (id, value);
         }
 
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        tresult PLUGIN_API queryInterface (const TUID queriedIid, void** obj) override
         {
-            if (sameIid (iid, FUnknown_iid) || sameIid (iid, Vst::IParameterChanges_iid))
+            if (sameIid (queriedIid, FUnknown_iid) || sameIid (queriedIid, Vst::IParameterChanges_iid))
             {
                 *obj = this;
                 return kResultOk;
@@ -178,7 +178,9 @@ Module::~Module()
 
     using ExitProc = bool (*)();
     if (auto* exitProc = reinterpret_cast<ExitProc> (dlsym (handle, "ModuleExit")); exitProc != nullptr && entered)
+    {
         EXPECT_TRUE (exitProc()) << "ModuleExit";
+    }
 
     dlclose (handle);
 }
@@ -218,9 +220,9 @@ bool Module::findClass (const char* category, TUID result) const
 }
 
 //==============================================================================
-tresult PLUGIN_API MemoryStream::queryInterface (const TUID iid, void** obj)
+tresult PLUGIN_API MemoryStream::queryInterface (const TUID queriedIid, void** obj)
 {
-    if (sameIid (iid, FUnknown_iid) || sameIid (iid, IBStream_iid))
+    if (sameIid (queriedIid, FUnknown_iid) || sameIid (queriedIid, IBStream_iid))
     {
         *obj = this;
         return kResultOk;
