@@ -248,7 +248,7 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
 
     // The clock's own fields, kept in registers for the loop and stored back
     // after it; captureSlice reads none of them.
-    auto phase = livePhase;
+    SampleClock sampleClock { hostMode, hostStepPosition, hostStepsPerSample, livePhase, liveIncrement };
     auto enteredStep = lastStepIndex;
     auto enteredMode = lastStepMode;
 
@@ -261,7 +261,7 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
         // The history holds the input of the samples before this one.
         auto recordedUpTo = runStart;
 
-        for (int k = runStart; k < runEnd; ++k)
+        for (int k = runStart; k < runEnd;)
         {
             auto sampleBpm = steadyBpm;
             auto gate = 0.0f;
@@ -277,9 +277,10 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
 
                 sampleBpm = hostMode ? clock.blockBpm : tempo;
                 updateQuotients (sampleBpm);
+                sampleClock.liveIncrement = liveIncrement;
             }
 
-            const auto position = hostMode ? k * hostStepsPerSample + hostStepPosition : phase;
+            const auto position = sampleClock.positionAt (k);
 
             // A position a hair below a whole step already counts as that step.
             const auto stepFloor = std::floor (position + 0.000000001);
@@ -289,7 +290,8 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
 
             // The mode is a function of the raw value's bits alone: convert it
             // afresh only when they differ from the last ones read.
-            const auto rawMode = stepValues[(size_t) stepIndex]->load();
+            const auto& modeValue = *stepValues[(size_t) stepIndex];
+            const auto rawMode = modeValue.load (relaxed);
 
             if (! OrvantiSampleStage::sameBits (rawMode, modeRaw))
             {
@@ -326,11 +328,8 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
                 run.engage[j] = engageSmoother.getNextValue();
             }
 
-            gateAndSource<numChannels> (run, j, channels, k, stepMode, stepFraction, repeatCount, controls);
-
-            // Below 16 the wrap subtracts 16 * floor (x / 16) = 0, so x stands.
-            const auto x = phase + liveIncrement;
-            phase = (x > 0.0 && x < 16.0) ? x : x - 16.0 * std::floor (x * 0.0625);
+            gateAndSource<numChannels> (run, j, channels, k, stepMode, stepFraction, repeatCount, controls, currentSlice());
+            sampleClock.advance();
 
             const auto step = running ? stepIndex : -1;
 
@@ -340,13 +339,162 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
             if constexpr (! smoothersSteady)
                 if (! OrvantiSampleStage::sameBits (sampleBpm, publishedBpm))
                     currentBpm.store (publishedBpm = sampleBpm, relaxed);
+
+            ++k;
+
+            // In a steady block the samples that follow in the same step, with the
+            // same raw mode, take the short path of sameStepRun.
+            if constexpr (smoothersSteady)
+            {
+                const SameStep same { stepFloor, modeValue, modeRaw, repeatCount };
+
+                if (stepMode == OrvantiParameters::stepPlay)
+                    k = sameStepRun<OrvantiParameters::stepPlay, numChannels> (run, runStart, runEnd, k, channels, sampleClock, same, controls);
+                else if (stepMode == OrvantiParameters::stepStutter)
+                    k = sameStepRun<OrvantiParameters::stepStutter, numChannels> (run, runStart, runEnd, k, channels, sampleClock, same, controls);
+                else
+                    k = sameStepRun<OrvantiParameters::stepOff, numChannels> (run, runStart, runEnd, k, channels, sampleClock, same, controls);
+            }
         }
 
         recordInput<numChannels> (channels, recordedUpTo, runEnd);
         mixRun<smoothersSteady, numChannels> (run, channels, runStart, runEnd - runStart, controls, engage);
     }
 
-    livePhase = phase;
+    livePhase = sampleClock.phase;
     lastStepIndex = enteredStep;
     lastStepMode = enteredMode;
+}
+
+template <int stepMode, int numChannels>
+int OrvantiProcessor::sameStepRun (StageRun& run,
+    int runStart,
+    int runEnd,
+    int k,
+    float* const* channels,
+    SampleClock& sampleClock,
+    const SameStep& same,
+    const StageControls& controls) noexcept
+{
+    // Such a sample has the step index and the mode of the one before it: the
+    // step-entry test fails and the published step stands, whether the clock runs
+    // or not. The tempo, the stage's controls and the slice stay those of the
+    // sample before.
+    const auto first = k;
+
+    // First the clock alone, sample after sample: it finds where the step ends
+    // and keeps the positions for the stage.
+    if (! sampleClock.hostMode)
+    {
+        // A live position x of this step, in (0, 16), is its own next phase
+        // (the wrap subtracts 0), and it is within this step's bounds: one test.
+        // (NaN bounds stay NaN through max and min, and no phase passes them.)
+        const auto& bounds = boundsOfStep (same.stepFloor);
+        const auto low = std::max (bounds.low, std::numeric_limits<double>::min());
+        const auto high = std::min (bounds.high, 16.0);
+        const auto& modeValue = same.modeValue;
+        const auto modeRaw = same.modeRaw;
+        const auto increment = sampleClock.liveIncrement;
+        auto phase = sampleClock.phase;
+
+        if (phase >= low && phase < high)
+        {
+            for (; k < runEnd; ++k)
+            {
+                // Still read on every sample; other bits leave it to the full path.
+                if (! OrvantiSampleStage::sameBits (modeValue.load (relaxed), modeRaw))
+                    break;
+
+                run.position[k - runStart] = phase;
+
+                const auto x = phase + increment;
+
+                if (! (x >= low && x < high))
+                {
+                    // From this sample's phase, by the full formula.
+                    sampleClock.phase = phase;
+                    sampleClock.advance();
+                    phase = sampleClock.phase;
+                    ++k;
+                    break;
+                }
+
+                phase = x;
+            }
+        }
+
+        sampleClock.phase = phase;
+    }
+    else
+    {
+        auto clock = sampleClock;
+        const auto stepFloor = same.stepFloor;
+        const auto& modeValue = same.modeValue;
+        const auto modeRaw = same.modeRaw;
+
+        for (; k < runEnd; ++k)
+        {
+            const auto position = clock.positionAt (k);
+
+            if (! juce::exactlyEqual (std::floor (position + 0.000000001), stepFloor))
+                break;
+
+            // Still read on every sample; other bits leave it to the full path.
+            if (! OrvantiSampleStage::sameBits (modeValue.load (relaxed), modeRaw))
+                break;
+
+            run.position[k - runStart] = position;
+            clock.advance();
+        }
+
+        sampleClock = clock;
+    }
+
+    // Then the first half of the sample stage for those samples.
+    const auto j0 = first - runStart;
+    const auto j1 = k - runStart;
+
+    // A live phase that adds a positive increment never falls; nor does a host
+    // position, k times a rate that is not negative plus the start.
+    const auto positionsRise = sampleClock.hostMode ? sampleClock.hostStepsPerSample >= 0.0 : sampleClock.liveIncrement > 0.0;
+
+    if constexpr (stepMode == OrvantiParameters::stepPlay)
+        playSource<numChannels> (run, j0, j1, channels, first, same.stepFloor, positionsRise, controls);
+    else if constexpr (stepMode == OrvantiParameters::stepStutter)
+        stutterSource<numChannels> (run, j0, j1, same.stepFloor, positionsRise, same.repeatCount, controls, currentSlice());
+    else
+        offSource<numChannels> (run, j0, j1);
+
+    return k;
+}
+
+const OrvantiProcessor::StepBounds& OrvantiProcessor::boundsOfStep (double stepFloor) noexcept
+{
+    if (juce::exactlyEqual (stepFloor, stepBounds.stepFloor))
+        return stepBounds;
+
+    // floor (p + 1e-9) >= m exactly when p + 1e-9, rounded, is at least m: a test
+    // that is monotone in p. The first p that passes lies a few doubles from
+    // m - 1e-9; it is found by stepping from there.
+    const auto firstPositionOf = [] (double m)
+    {
+        const auto passes = [m] (double p)
+        { return p + 0.000000001 >= m; };
+        const auto lowest = -std::numeric_limits<double>::infinity();
+        const auto highest = std::numeric_limits<double>::infinity();
+
+        auto p = m - 0.000000001;
+
+        for (int i = 0; i < 64 && passes (p); ++i)
+            p = std::nextafter (p, lowest);
+
+        for (int i = 0; i < 64 && ! passes (p); ++i)
+            p = std::nextafter (p, highest);
+
+        // Not found within the steps: no bound, so every sample takes the full path.
+        return passes (p) && ! passes (std::nextafter (p, lowest)) ? p : std::numeric_limits<double>::quiet_NaN();
+    };
+
+    stepBounds = { stepFloor, firstPositionOf (stepFloor), firstPositionOf (stepFloor + 1.0) };
+    return stepBounds;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 /** The plug-in's audio processor: buses, parameters, the sound engine and the
@@ -117,20 +118,49 @@ private:
         float mixAmount[maxLength];           // the last three only while a smoother ramps
         float levelGain[maxLength];
         float engage[maxLength];
+        double position[maxLength];    // in steps, for the samples that stay in one step
+        double repeatPhase[maxLength]; // of a Stutter step
     };
 
     StageControls stageControlsFor (float gate, float mix, float level, double samplesPerStep, int repeatCount) noexcept;
 
+    /** The slice as the stage reads it, taken afresh after each capture. */
+    struct SliceView
+    {
+        const float* channels[StageRun::maxChannels];
+        int length;
+    };
+
+    SliceView currentSlice() const noexcept
+    {
+        return { { sliceBuffer.getReadPointer (0), sliceBuffer.getReadPointer (1) }, sliceLength };
+    }
+
     /** First half of the sample stage for sample `k` of the block (`j` of the run). */
     template <int numChannels>
-    void gateAndSource (StageRun& run,
+    static void gateAndSource (StageRun& run,
         int j,
         float* const* channels,
         int k,
         int stepMode,
         double stepFraction,
         int repeatCount,
-        const StageControls& controls) noexcept;
+        const StageControls& controls,
+        const SliceView& slice) noexcept;
+
+    /** The first half of the sample stage for samples `j0` to `j1` - 1 of the run
+        (block samples from `k0`), all in one Play step; with `positionsRise` their
+        positions never fall. */
+    template <int numChannels>
+    static void playSource (StageRun& run, int j0, int j1, float* const* channels, int k0, double stepFloor, bool positionsRise, const StageControls& controls) noexcept;
+
+    /** The same for one Off step. */
+    template <int numChannels>
+    static void offSource (StageRun& run, int j0, int j1) noexcept;
+
+    /** The same for one Stutter step. */
+    template <int numChannels>
+    static void stutterSource (StageRun& run, int j0, int j1, double stepFloor, bool positionsRise, int repeatCount, const StageControls& controls, const SliceView& slice) noexcept;
 
     /** Records the input of block samples `first` to `end` - 1 into the history ring. */
     template <int numChannels>
@@ -170,6 +200,66 @@ private:
         double hostStepPosition;
         double hostStepsPerSample;
     };
+
+    /** Where the per-sample loop takes the position from, and the internal clock,
+        which moves on every sample in both modes. */
+    struct SampleClock
+    {
+        bool hostMode;
+        double hostStepPosition;
+        double hostStepsPerSample;
+        double phase;         // livePhase while the loop runs
+        double liveIncrement; // steps per sample at this sample's tempo
+
+        /** Host positions are computed afresh from the block start, not accumulated. */
+        double positionAt (int k) const noexcept
+        {
+            return hostMode ? k * hostStepsPerSample + hostStepPosition : phase;
+        }
+
+        void advance() noexcept
+        {
+            // Below 16 the wrap subtracts 16 * floor (x / 16) = 0, so x stands.
+            const auto x = phase + liveIncrement;
+            phase = (x > 0.0 && x < 16.0) ? x : x - 16.0 * std::floor (x * 0.0625);
+        }
+    };
+
+    /** The step a sample has just played, for the samples after it. */
+    struct SameStep
+    {
+        double stepFloor;
+        const std::atomic<float>& modeValue; // the step's parameter
+        float modeRaw;                       // its raw value as that sample read it
+        int repeatCount;
+    };
+
+    /** The positions whose step floor is `stepFloor`: from `low` up to but not
+        including `high`. NaN bounds hold no position. */
+    struct StepBounds
+    {
+        double stepFloor = std::numeric_limits<double>::quiet_NaN();
+        double low = std::numeric_limits<double>::quiet_NaN();
+        double high = std::numeric_limits<double>::quiet_NaN();
+    };
+
+    StepBounds stepBounds;
+
+    /** The bounds of the step of `stepFloor`, kept while the step lasts. */
+    const StepBounds& boundsOfStep (double stepFloor) noexcept;
+
+    /** Renders the samples from `k` (before `runEnd`) whose position floors to the
+        same step and whose step parameter still holds the same bits; returns the
+        first sample that does not. */
+    template <int stepMode, int numChannels>
+    int sameStepRun (StageRun& run,
+        int runStart,
+        int runEnd,
+        int k,
+        float* const* channels,
+        SampleClock& sampleClock,
+        const SameStep& same,
+        const StageControls& controls) noexcept;
 
     /** The per-sample loop. With `smoothersSteady` no smoother ramps in this block,
         so each one's value is its target on every sample. At most two channels:
