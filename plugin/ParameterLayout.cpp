@@ -2,7 +2,7 @@
 
 namespace OrvantiParameters
 {
-    juce::String stepId (int n) { return "step" + juce::String (n); }
+juce::String stepId (int n) { return "step" + juce::String (n); }
 } // namespace OrvantiParameters
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

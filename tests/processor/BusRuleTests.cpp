@@ -4,23 +4,23 @@
 
 namespace
 {
-    using Set = juce::AudioChannelSet;
+using Set = juce::AudioChannelSet;
 
-    struct LayoutCase
-    {
-        const char* name;
-        Set input;
-        Set output;
-        bool accepted;
-    };
+struct LayoutCase
+{
+    const char* name;
+    Set input;
+    Set output;
+    bool accepted;
+};
 
-    juce::AudioProcessor::BusesLayout makeLayout (const Set& input, const Set& output)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (input);
-        layout.outputBuses.add (output);
-        return layout;
-    }
+juce::AudioProcessor::BusesLayout makeLayout (const Set& input, const Set& output)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
+    return layout;
+}
 } // namespace
 
 TEST (BusRule, AcceptsOnlyStereoToStereoAndMonoToMono)

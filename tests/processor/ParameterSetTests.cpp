@@ -7,45 +7,45 @@
 
 namespace
 {
-    struct ExpectedParameter
+struct ExpectedParameter
+{
+    juce::String id;
+    juce::String name;
+    juce::StringArray items; // empty for a float parameter
+    float minimum, maximum, defaultValue, defaultNormalised;
+};
+
+std::vector<ExpectedParameter> expectedParameters()
+{
+    const int pattern[] { 1, 1, 0, 2, 1, 0, 1, 2, 1, 1, 0, 2, 1, 1, 2, 2 };
+    std::vector<ExpectedParameter> expected;
+
+    for (int n = 1; n <= 16; ++n)
     {
-        juce::String id;
-        juce::String name;
-        juce::StringArray items; // empty for a float parameter
-        float minimum, maximum, defaultValue, defaultNormalised;
-    };
-
-    std::vector<ExpectedParameter> expectedParameters()
-    {
-        const int pattern[] { 1, 1, 0, 2, 1, 0, 1, 2, 1, 1, 0, 2, 1, 1, 2, 2 };
-        std::vector<ExpectedParameter> expected;
-
-        for (int n = 1; n <= 16; ++n)
-        {
-            const auto index = (float) pattern[n - 1];
-            expected.push_back ({ "step" + juce::String (n), "Step " + juce::String (n), { "Off", "Play", "Stutter" }, 0.0f, 2.0f, index, index / 2.0f });
-        }
-
-        expected.push_back ({ "clock", "Clock", { "Live", "Host" }, 0.0f, 1.0f, 0.0f, 0.0f });
-        expected.push_back ({ "rate", "Step rate", { "1/4", "1/8", "1/16", "1/32" }, 0.0f, 3.0f, 2.0f, 2.0f / 3.0f });
-        expected.push_back ({ "repeats", "Stutter repeats", { "2 repeats", "3 repeats", "4 repeats", "8 repeats" }, 0.0f, 3.0f, 2.0f, 2.0f / 3.0f });
-        expected.push_back ({ "tempo", "Tempo (BPM)", {}, 30.0f, 240.0f, 120.0f, 90.0f / 210.0f });
-        expected.push_back ({ "gate", "Gate (%)", {}, 10.0f, 100.0f, 80.0f, 70.0f / 90.0f });
-        expected.push_back ({ "mix", "Mix (%)", {}, 0.0f, 100.0f, 100.0f, 1.0f });
-        expected.push_back ({ "level", "Level (dB)", {}, -24.0f, 6.0f, 0.0f, 0.8f });
-        return expected;
+        const auto index = (float) pattern[n - 1];
+        expected.push_back ({ "step" + juce::String (n), "Step " + juce::String (n), { "Off", "Play", "Stutter" }, 0.0f, 2.0f, index, index / 2.0f });
     }
 
-    juce::RangedAudioParameter& parameterAt (OrvantiProcessor& processor, int index)
-    {
-        return *dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-    }
+    expected.push_back ({ "clock", "Clock", { "Live", "Host" }, 0.0f, 1.0f, 0.0f, 0.0f });
+    expected.push_back ({ "rate", "Step rate", { "1/4", "1/8", "1/16", "1/32" }, 0.0f, 3.0f, 2.0f, 2.0f / 3.0f });
+    expected.push_back ({ "repeats", "Stutter repeats", { "2 repeats", "3 repeats", "4 repeats", "8 repeats" }, 0.0f, 3.0f, 2.0f, 2.0f / 3.0f });
+    expected.push_back ({ "tempo", "Tempo (BPM)", {}, 30.0f, 240.0f, 120.0f, 90.0f / 210.0f });
+    expected.push_back ({ "gate", "Gate (%)", {}, 10.0f, 100.0f, 80.0f, 70.0f / 90.0f });
+    expected.push_back ({ "mix", "Mix (%)", {}, 0.0f, 100.0f, 100.0f, 1.0f });
+    expected.push_back ({ "level", "Level (dB)", {}, -24.0f, 6.0f, 0.0f, 0.8f });
+    return expected;
+}
 
-    /** Sets a parameter in its own units, as a host or the editor would. */
-    void setPlain (juce::RangedAudioParameter& parameter, float value)
-    {
-        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
-    }
+juce::RangedAudioParameter& parameterAt (OrvantiProcessor& processor, int index)
+{
+    return *dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+}
+
+/** Sets a parameter in its own units, as a host or the editor would. */
+void setPlain (juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
 } // namespace
 
 TEST (ParameterSet, TwentyThreeParametersInHostOrder)

@@ -362,7 +362,7 @@ std::vector<Scenario> scenarios()
                                                  prepareWith (1.7, -48000.0),
                                                  prepareWith (1.8, std::numeric_limits<double>::infinity()),
                                                  prepareWith (1.9, 6.0e8), // four seconds would not fit a 32-bit count
-                resetEngine (1.95),
+                                                 resetEngine (1.95),
                                                  prepareScaled (2.0, 1.0),
                                                  zeroLengthBlock (2.05),
                                                  resetEngine (2.4),
