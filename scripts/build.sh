@@ -11,6 +11,8 @@ cd "$root"
 bash scripts/setup.sh
 
 source scripts/build-jobs.sh
+# Paths relative to the checkout, so that ccache serves clones in other folders too.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 build="${ORVANTI_BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel "$(orvantiBuildJobs 2)" --target Orvanti_VST3 orvanti-render

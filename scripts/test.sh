@@ -10,6 +10,8 @@ cd "$root"
 bash scripts/setup.sh
 
 source scripts/build-jobs.sh
+# Paths relative to the checkout, so that ccache serves clones in other folders too.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 jobs="$(orvantiBuildJobs 2)"
 sanitizeJobs="$(orvantiBuildJobs 3)"
 
