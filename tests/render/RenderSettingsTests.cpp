@@ -35,7 +35,7 @@ struct RefusedCase
 TEST (RenderSettings, ValidSettingsAreAppliedInThePluginsOwnTexts)
 {
     const ValidCase cases[] {
-        { "the issue's example",
+        { "a typical command line",
             { "--set", "rate=1/8", "--set", "step3=Stutter", "--set", "tempo=100", "--set", "mix=50" },
             { "rate=1/8", "step3=Stutter", "tempo=100.00", "mix=50.00" } },
         { "range ends and a value between grid points",

@@ -50,7 +50,7 @@ TEST (RendererMatchesProcessor, FloatFileRendersSampleForSampleAsTheProcessorInP
 {
     const MatchCase cases[] {
         { "defaults", {}, {}, false, 512, { 120.0, 0.0 } },
-        { "settings from the issue, odd block size",
+        { "several settings, odd block size",
             { "--set", "rate=1/8", "--set", "step3=Stutter", "--set", "tempo=100", "--set", "mix=50", "--block-size", "100" },
             { { "rate", 1.0f }, { "step3", 2.0f }, { "tempo", 100.0f }, { "mix", 50.0f } },
             false,
