@@ -7,7 +7,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <smmintrin.h> // SSE4.1, within the x86-64-v2 baseline
+
+// The Stutter read runs two or four samples at a time with SSE4.1 (within the
+// x86-64-v2 baseline); elsewhere the same arithmetic runs one sample at a time.
+#if defined(__SSE4_1__) || defined(_M_X64)
+    #define ORVANTI_ENGINE_SSE41 1
+    #include <smmintrin.h>
+#else
+    #define ORVANTI_ENGINE_SSE41 0
+#endif
 
 /*  The sample stage, inlined into the per-sample loop of processBlock.
 
@@ -102,6 +110,24 @@ inline void risingEnvelope (float* envelope, int j0, int j1, FractionAt&& fracti
 
     std::fill (envelope + gateEnd, envelope + j1, 0.0f);
 }
+/** The slice read at `repeatPhase` into sample `j` of the run's sources: linear
+    interpolation between two neighbours, never past the slice's last sample. */
+template <int numChannels, typename Slice, typename Run>
+inline void readSlice (const Slice& slice, double repeatPhase, Run& run, int j) noexcept
+{
+    const auto sliceLength = slice.length;
+    const auto p = sliceLength * repeatPhase;
+    const auto i0 = std::min ((int) p, sliceLength - 1);
+    const auto i1 = std::min (i0 + 1, sliceLength - 1);
+    const auto fraction = (float) (p - i0);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto s0 = slice.channels[c][i0];
+        const auto s1 = slice.channels[c][i1];
+        run.source[c][j] = s0 + fraction * (s1 - s0);
+    }
+}
 } // namespace OrvantiSampleStage
 
 inline OrvantiProcessor::StageControls OrvantiProcessor::stageControlsFor (float gate,
@@ -165,21 +191,10 @@ inline void OrvantiProcessor::gateAndSource (StageRun& run,
     }
     else if (stepMode == OrvantiParameters::stepStutter && slice.length > 0)
     {
-        const auto sliceLength = slice.length;
         const auto repeatPhase = stepFraction * repeatCount - std::floor (stepFraction * repeatCount);
         run.envelope[j] = gateEnvelope (repeatPhase, controls.gateFraction, controls.repeatFade, plateau);
 
-        const auto p = sliceLength * repeatPhase;
-        const auto i0 = std::min ((int) p, sliceLength - 1);
-        const auto i1 = std::min (i0 + 1, sliceLength - 1);
-        const auto fraction = (float) (p - i0);
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto s0 = slice.channels[c][i0];
-            const auto s1 = slice.channels[c][i1];
-            run.source[c][j] = s0 + fraction * (s1 - s0);
-        }
+        OrvantiSampleStage::readSlice<numChannels> (slice, repeatPhase, run, j);
     }
     else
     {
@@ -231,12 +246,14 @@ inline void OrvantiProcessor::stutterSource (StageRun& run, int j0, int j1, doub
     const auto* position = run.position;
     auto* repeatPhase = run.repeatPhase;
 
+    auto j = j0;
+
+#if ORVANTI_ENGINE_SSE41
     // The repeat phases, two at a time (max (0, d) in _mm_max_pd's order is
     // std::max (d, 0.0), NaN and -0 included).
     const auto zero = _mm_setzero_pd();
     const auto floor2 = _mm_set1_pd (stepFloor);
     const auto repeats2 = _mm_set1_pd ((double) repeatCount);
-    auto j = j0;
 
     for (; j + 2 <= j1; j += 2)
     {
@@ -244,6 +261,7 @@ inline void OrvantiProcessor::stutterSource (StageRun& run, int j0, int j1, doub
         const auto scaled = _mm_mul_pd (stepFraction, repeats2);
         _mm_storeu_pd (repeatPhase + j, _mm_sub_pd (scaled, _mm_floor_pd (scaled)));
     }
+#endif
 
     const auto scaledAt = [&] (int i)
     { return std::max (position[i] - stepFloor, 0.0) * repeatCount; };
@@ -277,15 +295,17 @@ inline void OrvantiProcessor::stutterSource (StageRun& run, int j0, int j1, doub
             run.envelope[j] = OrvantiSampleStage::gateEnvelope (phaseAt (j), gateFraction, fade, plateau);
     }
 
-    const auto sliceLength = slice.length;
+    j = j0;
 
+#if ORVANTI_ENGINE_SSE41
     // The read of the slice, four samples at a time: the same conversions and
     // float operations lane by lane (_mm_cvttpd_epi32 truncates as (int) does).
+    const auto sliceLength = slice.length;
     const auto sliceLength2 = _mm_set1_pd ((double) sliceLength);
     const auto lastIndex4 = _mm_set1_epi32 (sliceLength - 1);
     const auto one4 = _mm_set1_epi32 (1);
 
-    for (j = j0; j + 4 <= j1; j += 4)
+    for (; j + 4 <= j1; j += 4)
     {
         const auto pLow = _mm_mul_pd (sliceLength2, _mm_loadu_pd (repeatPhase + j));
         const auto pHigh = _mm_mul_pd (sliceLength2, _mm_loadu_pd (repeatPhase + j + 2));
@@ -307,21 +327,10 @@ inline void OrvantiProcessor::stutterSource (StageRun& run, int j0, int j1, doub
             _mm_storeu_ps (run.source[c] + j, _mm_add_ps (s0, _mm_mul_ps (fraction, _mm_sub_ps (s1, s0))));
         }
     }
+#endif
 
     for (; j < j1; ++j)
-    {
-        const auto p = sliceLength * repeatPhase[j];
-        const auto i0 = std::min ((int) p, sliceLength - 1);
-        const auto i1 = std::min (i0 + 1, sliceLength - 1);
-        const auto fraction = (float) (p - i0);
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto s0 = slice.channels[c][i0];
-            const auto s1 = slice.channels[c][i1];
-            run.source[c][j] = s0 + fraction * (s1 - s0);
-        }
-    }
+        OrvantiSampleStage::readSlice<numChannels> (slice, repeatPhase[j], run, j);
 }
 
 template <int numChannels>
