@@ -17,7 +17,7 @@ packages=(
     libxinerama-dev libxrandr-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth binutils-mingw-w64-x86-64 valgrind
+    xvfb xauth fonts-dejavu-core binutils-mingw-w64-x86-64 valgrind
 )
 
 missing=()
