@@ -1,6 +1,7 @@
 #include "RenderPlot.h"
 
 #include "RenderError.h"
+#include "RenderReport.h"
 
 #include <functional>
 
@@ -47,21 +48,6 @@ namespace
         float xFor (juce::int64 sample) const { return (float) area.getX() + (float) area.getWidth() * (float) sample / (float) length; }
         juce::int64 sampleAt (int column) const { return length * column / area.getWidth(); }
     };
-
-    float peakOf (const juce::AudioBuffer<float>& buffer)
-    {
-        float peak = 0.0f;
-
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
-
-        return peak;
-    }
-
-    juce::String dbText (float peak)
-    {
-        return peak > 0.0f ? juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS" : "silent";
-    }
 
     /** Min and max over all channels of the samples under one pixel column. */
     juce::Range<float> columnRange (const juce::AudioBuffer<float>& buffer, juce::int64 from, juce::int64 to)
@@ -255,12 +241,12 @@ juce::Image draw (const PlotContent& content)
     drawLaneLabel (g, stepLane, "Steps", {});
     drawStepLane (g, axis, content.timeline, stepLane);
 
-    drawLaneLabel (g, inputLane, "Input", "dry guitar\npeak " + dbText (inputPeak));
+    drawLaneLabel (g, inputLane, "Input", "dry guitar\npeak " + peakText (inputPeak));
     drawWaveform (g, axis, content.input, inputLane, scale, [] (juce::int64)
         { return inputColour; });
 
     // The input shows faintly behind the output, so what each step did to it stands out.
-    drawLaneLabel (g, outputLane, "Output", "processed\npeak " + dbText (outputPeak));
+    drawLaneLabel (g, outputLane, "Output", "processed\npeak " + peakText (outputPeak));
     drawWaveform (g, axis, content.input, outputLane, scale, [] (juce::int64)
         { return juce::Colours::white.withAlpha (0.10f); });
     drawWaveform (g, axis, content.output, outputLane, scale, [&content] (juce::int64 sample)

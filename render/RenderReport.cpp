@@ -25,20 +25,6 @@ juce::String patternText (const ClockSettings& clock)
     return pattern;
 }
 
-float peakOf (const juce::AudioBuffer<float>& buffer)
-{
-    float peak = 0.0f;
-
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
-
-    return peak;
-}
-
-juce::String dbfs (float peak)
-{
-    return peak > 0.0f ? juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS" : "silent";
-}
 } // namespace
 
 ClockSettings clockSettingsFor (const PluginParameters& parameters, double sampleRate, bool hostClock, double hostBpm, double startPpq)
@@ -87,10 +73,25 @@ juce::String summaryLine (const juce::File& outputFile, const AudioClip& input, 
     line << outputFile.getFullPathName() << ": " << juce::String ((double) output.samples.getNumSamples() / output.sampleRate, 2) << " s, "
          << juce::String (output.sampleRate, 0) << " Hz, " << (numChannels == 1 ? "mono" : "stereo") << ", "
          << (bits == 32 ? juce::String ("32-bit float") : juce::String (bits) + "-bit")
-         << "; peak in " << dbfs (peakOf (input.samples)) << ", out " << dbfs (peakOf (output.samples))
+         << "; peak in " << peakText (peakOf (input.samples)) << ", out " << peakText (peakOf (output.samples))
          << "; " << (int) timeline.steps.size() << " steps played (" << timeline.count (StepTimeline::play) << " Play, "
          << timeline.count (StepTimeline::stutter) << " Stutter, " << timeline.count (StepTimeline::off) << " Off); "
          << clippedSamples << " samples clipped";
 
     return line;
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+
+    return peak;
+}
+
+juce::String peakText (float peak)
+{
+    return peak > 0.0f ? juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS" : "silent";
 }

@@ -18,3 +18,9 @@ juce::String settingsLine (const PluginParameters& parameters, const std::vector
 
 /** "<output>: length, rate, channels, depth; peaks; steps played; samples clipped". */
 juce::String summaryLine (const juce::File& outputFile, const AudioClip& input, const AudioClip& output, const StepTimeline& timeline, int clippedSamples);
+
+/** The largest magnitude over all channels. */
+float peakOf (const juce::AudioBuffer<float>& buffer);
+
+/** A peak as "-6.0 dBFS", or "silent" for none. */
+juce::String peakText (float peak);
