@@ -1,40 +1,64 @@
 #include "OfflineRender.h"
 
-#include "ProgressBar.h"
-
-juce::AudioBuffer<float> renderThrough (juce::AudioProcessor& plugin,
-    const juce::AudioBuffer<float>& input,
-    int extraSamples,
+RenderTotals renderThrough (juce::AudioProcessor& plugin,
+    AudioInput& input,
+    juce::int64 extraSamples,
     int blockSize,
     TransportPlayHead* playHead,
-    bool showProgress)
+    const RenderSinks& sinks)
 {
-    const auto numChannels = input.getNumChannels();
-    const auto length = input.getNumSamples() + extraSamples;
-
-    // The plug-in works in place on the output, which starts as the input
-    // followed by silence.
-    juce::AudioBuffer<float> output (numChannels, length);
-    output.clear();
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        output.copyFrom (channel, 0, input, channel, 0, input.getNumSamples());
-
+    const auto numChannels = input.numChannels;
+    juce::AudioBuffer<float> block (numChannels, blockSize), part (numChannels, blockSize);
     juce::MidiBuffer midi;
-    ProgressBar progress (length, showProgress);
+    RenderTotals totals;
+    auto inputEnded = false;
 
-    for (int start = 0; start < length; start += blockSize)
+    for (;;)
     {
-        const auto numSamples = juce::jmin (blockSize, length - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), numChannels, start, numSamples);
+        // Fill the block with input while there is any, then with silence.
+        auto fromInput = 0;
+
+        while (! inputEnded && fromInput < blockSize)
+        {
+            const auto count = input.read (part, blockSize - fromInput);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                block.copyFrom (channel, fromInput, part, channel, 0, count);
+
+            fromInput += count;
+            inputEnded = count == 0;
+        }
+
+        const auto tailDone = totals.length - totals.inputLength;
+        const auto silence = inputEnded ? (int) juce::jmin ((juce::int64) (blockSize - fromInput), extraSamples - tailDone) : 0;
+        const auto numSamples = fromInput + silence;
+
+        if (numSamples == 0)
+            break;
+
+        block.clear (fromInput, silence);
+
+        if (sinks.inputCopy != nullptr)
+            sinks.inputCopy->write (block, fromInput);
+
+        totals.input.add (block, fromInput);
+        sinks.inputPeaks.add (block, fromInput, totals.length);
 
         if (playHead != nullptr)
-            playHead->moveTo (start);
+            playHead->moveTo (totals.length);
 
-        plugin.processBlock (block, midi);
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, numSamples);
+        plugin.processBlock (view, midi);
         midi.clear();
-        progress.update (start + numSamples);
+
+        totals.output.add (view, numSamples);
+        sinks.outputPeaks.add (view, numSamples, totals.length);
+        sinks.output.write (view, numSamples);
+
+        totals.inputLength += fromInput;
+        totals.length += numSamples;
+        sinks.progress.update (totals.length);
     }
 
-    return output;
+    return totals;
 }

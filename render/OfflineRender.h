@@ -1,16 +1,39 @@
 #pragma once
 
+#include "AudioInput.h"
+#include "AudioOutput.h"
+#include "ProgressBar.h"
+#include "RenderReport.h"
 #include "TransportPlayHead.h"
+#include "WaveformPeaks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** Runs a prepared plug-in over `input` block by block, as a host's offline
-    bounce does, and returns its output: the input's length plus `extraSamples`
-    of silence fed in after it. The play head, if any, is moved to each block's
-    first sample. */
-juce::AudioBuffer<float> renderThrough (juce::AudioProcessor& plugin,
-    const juce::AudioBuffer<float>& input,
-    int extraSamples,
+/** Where the blocks of a render go as they are made. */
+struct RenderSinks
+{
+    AudioFileWriter& output;
+    AudioFileWriter* inputCopy; // the input as read, or none
+    WaveformPeaks& inputPeaks;
+    WaveformPeaks& outputPeaks;
+    ProgressBar& progress;
+};
+
+/** What a render measured on the way. */
+struct RenderTotals
+{
+    juce::int64 inputLength = 0, length = 0; // samples
+    SignalStats input, output;
+};
+
+/** Streams `input` through a prepared plug-in block by block, as a host's
+    offline bounce does, followed by `extraSamples` of silence: every block
+    is `blockSize` long but the last, whether it holds input, silence or both.
+    Memory stays the same whatever the length. The play head, if any, is
+    moved to each block's first sample. */
+RenderTotals renderThrough (juce::AudioProcessor& plugin,
+    AudioInput& input,
+    juce::int64 extraSamples,
     int blockSize,
     TransportPlayHead* playHead,
-    bool showProgress);
+    const RenderSinks& sinks);

@@ -2,21 +2,26 @@
 
 #include <juce_core/juce_core.h>
 
-/** A one-line progress bar on stderr, redrawn in place; silent when disabled. */
+#include <optional>
+
+/** A one-line progress bar on stderr, redrawn in place and cut to the
+    terminal's width so that it never wraps; silent when disabled. Without a
+    known total it shows the seconds of audio done. */
 class ProgressBar
 {
 public:
-    ProgressBar (juce::int64 total, bool enabled);
+    ProgressBar (std::optional<juce::int64> total, double sampleRate, bool enabled);
     ~ProgressBar();
 
     void update (juce::int64 done);
 
 private:
-    juce::int64 total;
+    std::optional<juce::int64> total;
+    double sampleRate;
     bool enabled;
-    int shownPercent = -1;
+    juce::int64 shownStep = -1;
 };
 
-/** Whether a render of this many seconds gets a bar: only when stderr is a
-    terminal and the file is longer than a few seconds. */
-bool wantsProgressBar (double seconds);
+/** Whether a render gets a bar: only when stderr is a terminal, and the input
+    is longer than a few seconds or of unknown length. */
+bool wantsProgressBar (std::optional<double> seconds);

@@ -49,6 +49,43 @@ double numberArgument (const juce::String& option, const juce::String& text)
 
     throw RenderError (option + " needs a number, not \"" + text + "\"");
 }
+
+/** "START:END" in seconds; either side may be left out ("30:", ":90"). */
+RenderOptions::PlotRange plotRangeArgument (const juce::String& text)
+{
+    const auto malformed = [&text]
+    { return RenderError ("--plot-range needs START:END in seconds, for example 60:90, 60: or :90; got \"" + text + "\""); };
+
+    if (! text.containsChar (':'))
+        throw malformed();
+
+    const auto startText = text.upToFirstOccurrenceOf (":", false, false).trim();
+    const auto endText = text.fromFirstOccurrenceOf (":", false, false).trim();
+    RenderOptions::PlotRange range;
+
+    if (startText.isNotEmpty())
+    {
+        const auto start = parseWholeNumber (startText);
+
+        if (! start)
+            throw malformed();
+
+        range.start = *start;
+    }
+
+    if (endText.isNotEmpty())
+    {
+        range.end = parseWholeNumber (endText);
+
+        if (! range.end)
+            throw malformed();
+    }
+
+    if (range.start < 0.0 || (range.end && *range.end <= range.start))
+        throw RenderError ("--plot-range must start at 0 s or later and end after it starts; got \"" + text + "\"");
+
+    return range;
+}
 } // namespace
 
 RenderOptions parseRenderOptions (const juce::StringArray& arguments)
@@ -86,7 +123,16 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         else if (argument == "--plugin")
             options.pluginPath = value();
         else if (argument == "--plot")
+        {
             options.plotPath = value();
+
+            if (! options.plotPath.endsWithIgnoreCase (".png"))
+                throw RenderError ("--plot writes a PNG picture: its file name must end in .png, not \"" + options.plotPath + "\"");
+        }
+        else if (argument == "--plot-range")
+            options.plotRange = plotRangeArgument (value());
+        else if (argument == "--overwrite")
+            options.overwrite = true;
         else if (argument == "--write-input")
             options.inputCopyPath = value();
         else if (argument == "--set")
@@ -171,16 +217,34 @@ juce::String renderUsage()
 {
     return R"(Renders audio through The Orvanti, loaded from its VST3 bundle as a host loads it.
 
-Usage: orvanti-render [options] INPUT OUTPUT.wav
-       orvanti-render [options] --demo OUTPUT.wav
+Usage: orvanti-render [options] INPUT OUTPUT
+       orvanti-render [options] --demo OUTPUT
 
-INPUT is a WAV, AIFF or FLAC file, mono or stereo. OUTPUT is a WAV file at the
-input's sample rate and bit depth (24-bit for the demo) and of the input's length.
+INPUT is a WAV, AIFF(-C) or FLAC file, mono or stereo, known by its contents
+whatever its name. It is read, rendered and written block by block, so any
+length renders in the same small memory. The length present in the file
+counts: a file shorter than its header says is refused as truncated.
+
+OUTPUT's extension chooses its format: .wav, .aif, .aiff or .flac. It has the
+input's sample rate and length (--tail adds the plug-in's tail), and the
+input's sample format where that format holds it, else the closest it holds:
+32-bit integer becomes 32-bit float in WAV and 24-bit in AIFF and FLAC, float
+becomes 24-bit in AIFF and FLAC, 8-bit becomes 16-bit in FLAC. The summary
+line names the format written. The demo is 24-bit.
+
+Existing files are kept: a path that holds a file is refused unless
+--overwrite is given. A file is replaced only once everything has rendered,
+by writing beside it and renaming, so it keeps its permission bits but not its
+hard links (they keep the old contents). A symbolic link is followed and its
+target replaced. A folder, device, named pipe or socket is never written.
+These rules hold for OUTPUT, --write-input and --plot alike.
 
 Options:
   --demo                 render the built-in guitar riff (48 kHz, 120 BPM) instead of a file
   --demo-bars N          length of the riff in bars (default 4)
-  --write-input PATH     also write the input signal (for example the riff) as a WAV file
+  --write-input PATH     also write the input signal (for example the riff) as
+                         an audio file, its format chosen as for OUTPUT
+  --overwrite            replace files that exist at OUTPUT, --write-input and --plot
   --set ID=TEXT          set a parameter as the plug-in shows it, for example
                          --set rate=1/8 --set step3=Stutter --set tempo=100 --set mix=50
   --pattern LETTERS      the sixteen steps at once: O Off, P Play, S Stutter,
@@ -191,11 +255,15 @@ Options:
   --block-size N         samples per processing block (default 512)
   --tail                 append the plug-in's tail (2 s) to the output
   --plot PATH.png        draw input and output with the step grid into a PNG (1600 x 640)
+  --plot-range START:END plot only this part of the render, in seconds: 60:90,
+                         60: (to the end) or :90 (default: all of it)
   --plugin PATH          the VST3 bundle to load (default: this build's bundle,
                          else ~/.vst3/The Orvanti.vst3)
   --list                 list the parameters with their current texts and choices
   --help                 show this text
 
-Exit code 0 on success; otherwise one line on stderr says what went wrong.
+Exit code 0 on success; otherwise one line on stderr says what went wrong, and
+no file is changed. Ctrl-C (SIGINT) or SIGTERM stops it, removes what it had
+written and exits with 130 or 143.
 )";
 }

@@ -15,6 +15,15 @@ struct RenderOptions
     juce::String pluginPath;    // empty: the default bundle
     juce::String plotPath;      // empty: no plot
     juce::String inputCopyPath; // empty: the input is not written out
+    bool overwrite = false;     // replace existing files at the output paths
+
+    /** The part of the render the plot shows, in seconds; the whole of it by default. */
+    struct PlotRange
+    {
+        double start = 0.0;
+        std::optional<double> end; // empty: to the end
+    };
+    PlotRange plotRange;
 
     bool demo = false;
     int demoBars = 4;

@@ -3,6 +3,7 @@
 #include "RenderError.h"
 #include "RenderReport.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace RenderPlot
@@ -39,50 +40,44 @@ namespace
         return juce::Font (juce::FontOptions (size, bold ? juce::Font::bold : juce::Font::plain));
     }
 
-    /** Maps samples to pixels along the time axis of the plot area. */
+    /** Maps the shown samples to pixels along the time axis of the plot area. */
     struct TimeAxis
     {
         juce::Rectangle<int> area;
-        juce::int64 length;
+        juce::int64 start, length;
 
-        float xFor (juce::int64 sample) const { return (float) area.getX() + (float) area.getWidth() * (float) sample / (float) length; }
-        juce::int64 sampleAt (int column) const { return length * column / area.getWidth(); }
+        float xFor (juce::int64 sample) const { return (float) area.getX() + (float) area.getWidth() * (float) (sample - start) / (float) length; }
+        juce::int64 sampleAt (int column) const { return start + length * column / area.getWidth(); }
     };
 
-    /** Min and max over all channels of the samples under one pixel column. */
-    juce::Range<float> columnRange (const juce::AudioBuffer<float>& buffer, juce::int64 from, juce::int64 to)
+    /** The steps that overlap the shown samples. */
+    std::pair<const StepTimeline::Step*, const StepTimeline::Step*> stepsShown (const StepTimeline& timeline, const TimeAxis& axis)
     {
-        const auto end = juce::jmin ((juce::int64) buffer.getNumSamples(), juce::jmax (to, from + 1));
-
-        if (from >= end)
-            return {};
-
-        auto low = 0.0f, high = 0.0f;
-
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        {
-            const auto range = buffer.findMinMax (channel, (int) from, (int) (end - from));
-            low = juce::jmin (low, range.getStart());
-            high = juce::jmax (high, range.getEnd());
-        }
-
-        return { low, high };
+        const auto* first = timeline.steps.data();
+        const auto* last = first + timeline.steps.size();
+        const auto* from = std::upper_bound (first, last, axis.start, [] (juce::int64 sample, const StepTimeline::Step& step)
+            { return sample < step.end; });
+        const auto* to = std::lower_bound (from, last, axis.start + axis.length, [] (const StepTimeline::Step& step, juce::int64 sample)
+            { return step.start < sample; });
+        return { from, to };
     }
 
     const StepTimeline::Step* stepAt (const StepTimeline& timeline, juce::int64 sample)
     {
-        for (const auto& step : timeline.steps)
-            if (sample >= step.start && sample < step.end)
-                return &step;
-
-        return nullptr;
+        const auto it = std::upper_bound (timeline.steps.begin(), timeline.steps.end(), sample, [] (juce::int64 s, const StepTimeline::Step& step)
+            { return s < step.end; });
+        return it != timeline.steps.end() && sample >= it->start ? &*it : nullptr;
     }
 
     void drawStepGrid (juce::Graphics& g, const TimeAxis& axis, const StepTimeline& timeline, juce::Rectangle<int> lane, bool tint)
     {
-        const auto pixelsPerStep = timeline.steps.empty() ? 0.0f : (float) axis.area.getWidth() / (float) timeline.steps.size();
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (lane);
 
-        for (const auto& step : timeline.steps)
+        const auto [first, last] = stepsShown (timeline, axis);
+        const auto pixelsPerStep = first == last ? 0.0f : (float) axis.area.getWidth() / (float) (last - first);
+
+        for (const auto& step : juce::Span (first, (size_t) (last - first)))
         {
             const auto x0 = axis.xFor (step.start), x1 = axis.xFor (step.end);
 
@@ -103,7 +98,12 @@ namespace
 
     void drawStepLane (juce::Graphics& g, const TimeAxis& axis, const StepTimeline& timeline, juce::Rectangle<int> lane)
     {
-        for (const auto& step : timeline.steps)
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (lane.withTop (lane.getY() - 4));
+
+        const auto [first, last] = stepsShown (timeline, axis);
+
+        for (const auto& step : juce::Span (first, (size_t) (last - first)))
         {
             const auto x0 = axis.xFor (step.start), x1 = axis.xFor (step.end);
             const auto tile = juce::Rectangle<float> (x0, (float) lane.getY(), x1 - x0, (float) lane.getHeight()).reduced (x1 - x0 >= 6.0f ? 1.0f : 0.0f, 0.0f);
@@ -128,7 +128,7 @@ namespace
         }
     }
 
-    void drawWaveform (juce::Graphics& g, const TimeAxis& axis, const juce::AudioBuffer<float>& buffer, juce::Rectangle<int> lane, float scale, std::function<juce::Colour (juce::int64)> colourAt)
+    void drawWaveform (juce::Graphics& g, const TimeAxis& axis, const WaveformPeaks& peaks, juce::Rectangle<int> lane, float scale, std::function<juce::Colour (juce::int64)> colourAt)
     {
         const auto centre = (float) lane.getCentreY();
         const auto halfHeight = (float) lane.getHeight() * 0.5f - 2.0f;
@@ -136,7 +136,7 @@ namespace
         for (int column = 0; column < axis.area.getWidth(); ++column)
         {
             const auto from = axis.sampleAt (column), to = axis.sampleAt (column + 1);
-            const auto range = columnRange (buffer, from, to);
+            const auto range = peaks.rangeBetween (from, juce::jmax (to, from + 1));
             const auto top = centre - juce::jlimit (-1.0f, 1.0f, range.getEnd() * scale) * halfHeight;
             const auto bottom = centre - juce::jlimit (-1.0f, 1.0f, range.getStart() * scale) * halfHeight;
 
@@ -158,7 +158,7 @@ namespace
 
     void drawTimeAxis (juce::Graphics& g, const TimeAxis& axis, double sampleRate, int y)
     {
-        const auto seconds = (double) axis.length / sampleRate;
+        const auto startSeconds = (double) axis.start / sampleRate, seconds = (double) axis.length / sampleRate;
         const double spacings[] { 0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0 };
         auto spacing = spacings[std::size (spacings) - 1];
 
@@ -173,9 +173,9 @@ namespace
 
         g.setFont (font (12.0f));
 
-        for (int tick = 0; tick * spacing <= seconds; ++tick)
+        for (auto tick = (juce::int64) std::ceil (startSeconds / spacing); (double) tick * spacing <= startSeconds + seconds; ++tick)
         {
-            const auto time = tick * spacing;
+            const auto time = (double) tick * spacing;
             const auto x = axis.xFor ((juce::int64) std::llround (time * sampleRate));
             g.setColour (dimText);
             g.drawVerticalLine (juce::roundToInt (x), (float) y, (float) y + 6.0f);
@@ -212,8 +212,7 @@ juce::Image draw (const PlotContent& content)
     juce::Graphics g (image);
     g.fillAll (background);
 
-    const auto length = (juce::int64) juce::jmax (1, content.output.getNumSamples());
-    const TimeAxis axis { { 120, 0, width - 140, height }, length };
+    const TimeAxis axis { { 120, 0, width - 140, height }, content.shown.getStart(), juce::jmax ((juce::int64) 1, content.shown.getLength()) };
 
     const auto stepLane = juce::Rectangle<int> (axis.area.getX(), 76, axis.area.getWidth(), 38);
     const auto inputLane = juce::Rectangle<int> (axis.area.getX(), 124, axis.area.getWidth(), 220);
@@ -228,6 +227,11 @@ juce::Image draw (const PlotContent& content)
     g.drawText (content.settings, juce::Rectangle<int> (12, 40, width - 24, 20), juce::Justification::centredLeft);
     drawLegend (g, juce::Rectangle<int> (12, 12, width - 32, 24));
 
+    const auto peakOf = [&axis] (const WaveformPeaks& peaks)
+    {
+        const auto range = peaks.rangeBetween (axis.start, axis.start + axis.length);
+        return juce::jmax (-range.getStart(), range.getEnd());
+    };
     const auto inputPeak = peakOf (content.input), outputPeak = peakOf (content.output);
     const auto scale = 1.0f / juce::jmax (0.05f, inputPeak, outputPeak);
 
@@ -264,22 +268,11 @@ juce::Image draw (const PlotContent& content)
     return image;
 }
 
-void write (const juce::File& file, const PlotContent& content)
+void write (OutputFile& file, const PlotContent& content)
 {
-    if (! file.getParentDirectory().isDirectory())
-        throw RenderError ("cannot write " + file.getFullPathName() + ": its folder does not exist");
-
     const auto image = draw (content);
-    juce::TemporaryFile temporary (file);
 
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-
-        if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
-            throw RenderError ("cannot write " + file.getFullPathName());
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        throw RenderError ("cannot write " + file.getFullPathName());
+    if (! juce::PNGImageFormat().writeImageToStream (image, file.open()) || file.failure().isNotEmpty())
+        throw RenderError ("cannot write " + file.path().getFullPathName() + ": " + (file.failure().isNotEmpty() ? file.failure() : juce::String ("the PNG encoder failed")));
 }
 } // namespace RenderPlot

@@ -64,31 +64,42 @@ juce::String settingsLine (const PluginParameters& parameters, const std::vector
     return "settings: " + applied.joinIntoString (" ");
 }
 
-juce::String summaryLine (const juce::File& outputFile, const AudioClip& input, const AudioClip& output, const StepTimeline& timeline, int clippedSamples)
+juce::String summaryLine (const RenderSummary& summary, const StepTimeline& timeline)
 {
-    const auto bits = wavBitsFor (output);
-    const auto numChannels = output.samples.getNumChannels();
     juce::String line;
 
-    line << outputFile.getFullPathName() << ": " << juce::String ((double) output.samples.getNumSamples() / output.sampleRate, 2) << " s, "
-         << juce::String (output.sampleRate, 0) << " Hz, " << (numChannels == 1 ? "mono" : "stereo") << ", "
-         << (bits == 32 ? juce::String ("32-bit float") : juce::String (bits) + "-bit")
-         << "; peak in " << peakText (peakOf (input.samples)) << ", out " << peakText (peakOf (output.samples))
+    line << summary.outputFile.getFullPathName() << ": " << juce::String ((double) summary.length / summary.sampleRate, 2) << " s, "
+         << juce::String (summary.sampleRate, 0) << " Hz, " << (summary.numChannels == 1 ? "mono" : "stereo") << ", "
+         << summary.outputFormat.describe();
+
+    if (summary.outputFormat != summary.inputFormat)
+        line << " (the input is " << summary.inputFormat.describe() << ")";
+
+    line << "; peak in " << peakText (summary.input.peak) << ", out " << peakText (summary.output.peak)
          << "; " << (int) timeline.steps.size() << " steps played (" << timeline.count (StepTimeline::play) << " Play, "
          << timeline.count (StepTimeline::stutter) << " Stutter, " << timeline.count (StepTimeline::off) << " Off); "
-         << clippedSamples << " samples clipped";
+         << summary.clippedSamples << " samples clipped";
+
+    if (summary.input.nonFinite > 0)
+        line << "; " << summary.input.nonFinite << " input samples not finite (NaN or infinity), passed to the plug-in as they are";
 
     return line;
 }
 
-float peakOf (const juce::AudioBuffer<float>& buffer)
+void SignalStats::add (const juce::AudioBuffer<float>& block, int numSamples)
 {
-    float peak = 0.0f;
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        const auto* data = block.getReadPointer (channel);
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
-
-    return peak;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (std::isfinite (data[i]))
+                peak = juce::jmax (peak, std::abs (data[i]));
+            else
+                ++nonFinite;
+        }
+    }
 }
 
 juce::String peakText (float peak)

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "AudioFiles.h"
 #include "PluginParameters.h"
+#include "SampleFormat.h"
 #include "StepTimeline.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 /** What the renderer tells the user about a render: the step clock it ran
     with, the settings as the plug-in shows them, and the one-line summary. */
@@ -16,11 +18,32 @@ juce::String plotSettingsText (const PluginParameters& parameters, const ClockSe
 /** "settings: id=text ...", each parameter that was set, once, as the plug-in now shows it. */
 juce::String settingsLine (const PluginParameters& parameters, const std::vector<std::pair<juce::String, juce::String>>& settings);
 
-/** "<output>: length, rate, channels, depth; peaks; steps played; samples clipped". */
-juce::String summaryLine (const juce::File& outputFile, const AudioClip& input, const AudioClip& output, const StepTimeline& timeline, int clippedSamples);
+/** The peak of a signal, gathered block by block, and how many of its
+    samples were not finite (NaN or infinity), which the peak leaves out. */
+struct SignalStats
+{
+    float peak = 0.0f;
+    juce::int64 nonFinite = 0;
 
-/** The largest magnitude over all channels. */
-float peakOf (const juce::AudioBuffer<float>& buffer);
+    void add (const juce::AudioBuffer<float>& block, int numSamples);
+};
+
+/** What the summary line reports of a finished render. */
+struct RenderSummary
+{
+    juce::File outputFile;
+    double sampleRate;
+    int numChannels;
+    juce::int64 length;
+    SampleFormat inputFormat, outputFormat;
+    SignalStats input, output;
+    juce::int64 clippedSamples;
+};
+
+/** "<output>: length, rate, channels, depth (and the input's, where the output
+    holds another); peaks; steps played; samples clipped", and the count of
+    non-finite input samples where there were any. */
+juce::String summaryLine (const RenderSummary& summary, const StepTimeline& timeline);
 
 /** A peak as "-6.0 dBFS", or "silent" for none. */
 juce::String peakText (float peak);

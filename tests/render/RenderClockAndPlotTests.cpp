@@ -14,12 +14,12 @@ constexpr double rate = 48000.0;
 // At 48000 Hz, 120 BPM and 1/16 a step lasts 48000 × 60 / (120 × 4) samples.
 constexpr int samplesPerStep = 6000;
 
-juce::AudioBuffer<float> sine (int numSamples)
+juce::AudioBuffer<float> sine (int numSamples, double frequency = 440.0)
 {
     juce::AudioBuffer<float> tone (1, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
-        tone.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+        tone.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
 
     return tone;
 }
@@ -41,7 +41,7 @@ TEST (RenderClock, HostTransportStartsAtTheGivenPosition)
 
     const auto render = [&scratch] (const char* startPpq)
     {
-        const auto run = runRenderer ({ "--clock", "host", "--host-bpm", "120", "--start-ppq", startPpq, "--pattern", "OOOOOOOOOOPOOOOO", "sine.wav", "out.wav" }, scratch.folder);
+        const auto run = runRenderer ({ "--clock", "host", "--host-bpm", "120", "--start-ppq", startPpq, "--pattern", "OOOOOOOOOOPOOOOO", "--overwrite", "sine.wav", "out.wav" }, scratch.folder);
         EXPECT_EQ (run.exitCode, 0) << run.err;
         return readAudio (scratch.file ("out.wav"));
     };
@@ -86,4 +86,44 @@ TEST (RenderPlot, PlotIsAPngOfTheDocumentedSizeWithSomethingDrawn)
             colours.insert (image.getPixelAt (x, y).getARGB());
 
     EXPECT_GT (colours.size(), 20u);
+}
+
+// Silence for 4 s, then a tone to 8 s: the share of the input lane's columns
+// that show the tone tells which part of the render the plot covers. The tone
+// is high enough for every column to hold both its peaks.
+TEST (RenderPlot, PlotRangeShowsOnlyThatPartOfTheRender)
+{
+    const ScratchFolder scratch;
+    auto input = sine (8 * (int) rate, 3000.0);
+    input.clear (0, 0, 4 * (int) rate);
+    writeWav (scratch.file ("half.wav"), input, rate, 32);
+
+    const std::pair<const char*, double> cases[] {
+        // range, share of columns with the tone
+        { "0:8", 0.5 },
+        { "4:8", 1.0 },
+        { "0:4", 0.0 },
+        { "3:5", 0.5 },
+        { "6:", 1.0 },
+        { ":2", 0.0 },
+    };
+
+    for (const auto& [range, expectedShare] : cases)
+    {
+        SCOPED_TRACE (range);
+        const auto run = runRenderer ({ "--overwrite", "--plot", "plot.png", "--plot-range", range, "half.wav", "out.wav" }, scratch.folder);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto image = juce::ImageFileFormat::loadFrom (scratch.file ("plot.png"));
+        ASSERT_TRUE (image.isValid());
+
+        // The input lane runs from x 120 for 1460 columns, centred on y 234.
+        const juce::Colour waveform { 0xff8fb3e0 };
+        int withTone = 0;
+
+        for (int x = 120; x < 1580; ++x)
+            withTone += image.getPixelAt (x, 234 - 60) == waveform ? 1 : 0;
+
+        EXPECT_NEAR (withTone / 1460.0, expectedShare, 0.01);
+    }
 }

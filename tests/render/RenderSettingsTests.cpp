@@ -167,6 +167,7 @@ TEST (RenderSettings, NeverOverwritesTheInput)
     writeTone (scratch.file ("take.wav"), 2);
     scratch.file ("sub").createDirectory();
     ASSERT_TRUE (scratch.file ("take.wav").createSymbolicLink (scratch.file ("link.wav"), false));
+    ASSERT_TRUE (scratch.file ("take.wav").createSymbolicLink (scratch.file ("link.png"), false));
     const auto before = fileBytes (scratch.file ("take.wav"));
     ASSERT_GT (before.getSize(), 1000u);
 
@@ -175,14 +176,16 @@ TEST (RenderSettings, NeverOverwritesTheInput)
         { "take.wav", "sub/../take.wav" },
         { "take.wav", scratch.file ("take.wav").getFullPathName() },
         { "take.wav", "link.wav" },
-        { "take.wav", "out.wav", "--plot", "take.wav" },
+        { "take.wav", "out.wav", "--plot", "link.png" },
         { "take.wav", "out.wav", "--write-input", "./take.wav" },
     };
 
     for (const auto& arguments : outputs)
     {
         SCOPED_TRACE (arguments.joinIntoString (" "));
-        const auto run = runRenderer (arguments, scratch.folder);
+        juce::StringArray withOverwrite (arguments);
+        withOverwrite.add ("--overwrite"); // even asked to replace files, it keeps the input
+        const auto run = runRenderer (withOverwrite, scratch.folder);
 
         EXPECT_NE (run.exitCode, 0);
         EXPECT_TRUE (run.err.contains ("overwrite the input")) << run.err;

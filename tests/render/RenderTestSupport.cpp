@@ -1,7 +1,8 @@
 #include "RenderTestSupport.h"
 
+#include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,14 +10,15 @@ extern char** environ;
 
 namespace RenderTest
 {
-Run runRenderer (const juce::StringArray& arguments, const juce::File& workingFolder)
+RunningRenderer::RunningRenderer (const juce::StringArray& arguments, const juce::File& workingFolder, const RunLimits& limits)
+    : outFile (workingFolder.getNonexistentChildFile ("stdout", ".txt"))
+    , errFile (workingFolder.getNonexistentChildFile ("stderr", ".txt"))
 {
-    const auto outFile = workingFolder.getNonexistentChildFile ("stdout", ".txt");
-    const auto errFile = workingFolder.getNonexistentChildFile ("stderr", ".txt");
-
     juce::StringArray argv { ORVANTI_RENDER_PATH, "--plugin", ORVANTI_BUNDLE_PATH };
     argv.addArray (arguments);
 
+    // Everything the child needs is made before fork: after it, only
+    // async-signal-safe calls until exec.
     std::vector<std::string> storage;
     for (const auto& a : argv)
         storage.push_back (a.toStdString());
@@ -26,31 +28,76 @@ Run runRenderer (const juce::StringArray& arguments, const juce::File& workingFo
         pointers.push_back (s.data());
     pointers.push_back (nullptr);
 
-    // Separate files for stdout and stderr: stderr must hold one line on an
-    // error and nothing at all on success when it is not a terminal.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
+    const auto folder = workingFolder.getFullPathName().toStdString();
+    const auto outPath = outFile.getFullPathName().toStdString(), errPath = errFile.getFullPathName().toStdString();
 
-    pid_t pid = 0;
-    Run run;
+    pid = fork();
 
-    if (posix_spawn (&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0)
+    if (pid == 0)
     {
-        int status = 0;
-        waitpid (pid, &status, 0);
+        // Separate files for stdout and stderr: stderr must hold one line on
+        // an error and nothing at all on success when it is not a terminal.
+        const auto out = open (outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const auto err = open (errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+        if (out < 0 || err < 0 || dup2 (out, 1) < 0 || dup2 (err, 2) < 0 || chdir (folder.c_str()) != 0)
+            _exit (126);
+
+        if (limits.addressSpace)
+        {
+            const rlimit limit { *limits.addressSpace, *limits.addressSpace };
+            setrlimit (RLIMIT_AS, &limit);
+        }
+
+        if (limits.fileSize)
+        {
+            const rlimit limit { *limits.fileSize, *limits.fileSize };
+            setrlimit (RLIMIT_FSIZE, &limit);
+        }
+
+        if (limits.user && (setgid (*limits.user) != 0 || setuid (*limits.user) != 0))
+            _exit (126);
+
+        execve (pointers[0], pointers.data(), environ);
+        _exit (127);
+    }
+}
+
+RunningRenderer::~RunningRenderer()
+{
+    if (pid > 0)
+        finish();
+}
+
+Run RunningRenderer::finish()
+{
+    Run run;
+    int status = 0;
+    rusage usage {};
+
+    if (pid > 0 && wait4 (pid, &status, 0, &usage) == pid)
+    {
         run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        run.maxResidentKilobytes = usage.ru_maxrss;
     }
 
-    posix_spawn_file_actions_destroy (&actions);
-
+    pid = -1;
     run.out = outFile.loadFileAsString();
     run.err = errFile.loadFileAsString();
     outFile.deleteFile();
     errFile.deleteFile();
     return run;
+}
+
+void RunningRenderer::signal (int signalNumber) const
+{
+    if (pid > 0)
+        kill (pid, signalNumber);
+}
+
+Run runRenderer (const juce::StringArray& arguments, const juce::File& workingFolder, const RunLimits& limits)
+{
+    return RunningRenderer (arguments, workingFolder, limits).finish();
 }
 
 ScratchFolder::ScratchFolder()
@@ -72,7 +119,8 @@ juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate, 
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // By contents, whatever the name.
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.createInputStream()));
 
     if (reader == nullptr)
         return {};

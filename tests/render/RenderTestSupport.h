@@ -5,6 +5,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <optional>
+#include <sys/resource.h>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -14,12 +16,37 @@ namespace RenderTest
 {
 struct Run
 {
-    int exitCode = -1;
+    int exitCode = -1; // -1 if killed by a signal
     juce::String out, err;
+    long maxResidentKilobytes = 0; // the child's peak resident memory (ru_maxrss)
 };
 
-/** Runs the renderer with the built bundle and these arguments, from `workingFolder`. */
-Run runRenderer (const juce::StringArray& arguments, const juce::File& workingFolder);
+/** Limits the renderer runs under. */
+struct RunLimits
+{
+    std::optional<rlim_t> addressSpace; // bytes (RLIMIT_AS)
+    std::optional<rlim_t> fileSize;     // bytes (RLIMIT_FSIZE)
+    std::optional<uid_t> user;          // run as this user and group (needs root)
+};
+
+/** The renderer started with the built bundle and these arguments, from
+    `workingFolder`; finish() waits for it. */
+class RunningRenderer
+{
+public:
+    RunningRenderer (const juce::StringArray& arguments, const juce::File& workingFolder, const RunLimits& limits = {});
+    ~RunningRenderer();
+
+    void signal (int signalNumber) const;
+    Run finish();
+
+private:
+    juce::File outFile, errFile;
+    pid_t pid = -1;
+};
+
+/** Runs the renderer to its end. */
+Run runRenderer (const juce::StringArray& arguments, const juce::File& workingFolder, const RunLimits& limits = {});
 
 /** A fresh folder for a test's files, removed again afterwards. */
 struct ScratchFolder

@@ -1,3 +1,4 @@
+#include "RenderTestFiles.h"
 #include "RenderTestSupport.h"
 #include "render/DemoRiff.h"
 
@@ -170,23 +171,31 @@ TEST (RendererMatchesProcessor, IntegerOutputIsClippedAndTheClippedSamplesCounte
 }
 
 // A user's recording: other rates, depths and formats, mono or stereo. The
-// output is a WAV at the input's rate and depth, of the same samples as the
-// processor's output written at that depth.
-TEST (RendererMatchesProcessor, ReadsWavAiffAndFlacAndWritesWavAtTheirRateAndDepth)
+// output's extension picks its format; it keeps the input's rate, and its
+// depth where the format holds it, else the closest: the samples are the
+// processor's output written by JUCE's writer at that depth.
+TEST (RendererMatchesProcessor, WritesTheFormatOfItsExtensionAtTheInputsDepthOrTheClosest)
 {
     struct FormatCase
     {
-        const char* fileName;
+        const char* input;
         double sampleRate;
-        int bitsPerSample;
+        int bits; // the input's; 32 is float unless hand-built as integer
         int numChannels;
+        const char* output;
+        int writtenBits;
+        juce::String summaryDepth;
     };
 
     const FormatCase cases[] {
-        { "take.wav", 44100.0, 16, 1 },
-        { "take.aiff", 96000.0, 24, 2 },
-        { "take.flac", 44100.0, 24, 2 },
-        { "take.flac", 48000.0, 16, 1 },
+        { "take.wav", 44100.0, 16, 1, "out.wav", 16, "mono, 16-bit;" },
+        { "take.aiff", 96000.0, 24, 2, "out.aiff", 24, "stereo, 24-bit;" },
+        { "take.flac", 44100.0, 24, 2, "out.flac", 24, "24-bit;" },
+        { "take.flac", 48000.0, 16, 1, "out.wav", 16, "16-bit;" },
+        { "take.wav", 48000.0, 8, 1, "out.flac", 16, "16-bit (the input is 8-bit)" },
+        { "take.wav", 48000.0, 32, 2, "out.aif", 24, "24-bit (the input is 32-bit float)" },
+        { "int32.wav", 48000.0, 32, 2, "out.wav", 32, "32-bit float (the input is 32-bit)" },
+        { "int32.wav", 48000.0, 32, 2, "out.flac", 24, "24-bit (the input is 32-bit)" },
     };
 
     const ScratchFolder scratch;
@@ -194,39 +203,41 @@ TEST (RendererMatchesProcessor, ReadsWavAiffAndFlacAndWritesWavAtTheirRateAndDep
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.fileName) + " " + juce::String (c.sampleRate) + " Hz " + juce::String (c.bitsPerSample) + " bit");
-        const auto inputFile = scratch.file (c.fileName);
-        inputFile.deleteFile();
+        SCOPED_TRACE (juce::String (c.input) + " " + juce::String (c.bits) + " bit to " + c.output);
+        const auto inputFile = scratch.file (c.input);
 
         juce::AudioBuffer<float> take (c.numChannels, 60000);
         for (int channel = 0; channel < c.numChannels; ++channel)
             take.copyFrom (channel, 0, riff, channel, 0, take.getNumSamples());
 
+        if (inputFile.getFileName() == "int32.wav")
         {
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-            auto* format = formats.findFormatForFileExtension (inputFile.getFileExtension());
-            ASSERT_NE (format, nullptr);
-            auto stream = inputFile.createOutputStream();
-            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), c.sampleRate, (unsigned int) c.numChannels, c.bitsPerSample, {}, 0));
-            ASSERT_NE (writer, nullptr);
-            stream.release();
-            writer->writeFromAudioSampleBuffer (take, 0, take.getNumSamples());
+            // JUCE writes 32 bits as float: integer samples need a file built by hand.
+            juce::MemoryOutputStream data;
+            for (int i = 0; i < take.getNumSamples(); ++i)
+                for (int channel = 0; channel < c.numChannels; ++channel)
+                    data.writeInt ((int) std::lround (take.getSample (channel, i) * 2147483647.0));
+            const auto bytes = wavFile (1, c.numChannels, (int) c.sampleRate, 32, data.getMemoryBlock());
+            inputFile.replaceWithData (bytes.getData(), bytes.getSize());
         }
+        else
+            writeAudio (inputFile, take, c.sampleRate, c.bits);
 
-        const auto run = runRenderer ({ inputFile.getFileName(), "out.wav" }, scratch.folder);
+        const auto run = runRenderer ({ "--overwrite", c.input, c.output }, scratch.folder);
         ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_TRUE (run.out.contains (c.summaryDepth)) << run.out;
 
-        writeWav (scratch.file ("expected.wav"), renderInProcess (readAudio (inputFile), c.sampleRate, 512, {}), c.sampleRate, c.bitsPerSample);
+        const auto expectedFile = scratch.file (juce::String ("expected") + scratch.file (c.output).getFileExtension());
+        writeAudio (expectedFile, renderInProcess (readAudio (inputFile), c.sampleRate, 512, {}), c.sampleRate, c.writtenBits);
 
         double rate = 0.0;
         int bits = 0;
-        const auto rendered = readAudio (scratch.file ("out.wav"), &rate, &bits);
+        const auto rendered = readAudio (scratch.file (c.output), &rate, &bits);
 
         EXPECT_EQ (rate, c.sampleRate);
-        EXPECT_EQ (bits, c.bitsPerSample);
+        EXPECT_EQ (bits, c.writtenBits);
         EXPECT_EQ (rendered.getNumChannels(), c.numChannels);
         EXPECT_EQ (rendered.getNumSamples(), take.getNumSamples());
-        EXPECT_EQ (countDifferences (rendered, readAudio (scratch.file ("expected.wav"))), 0);
+        EXPECT_EQ (countDifferences (rendered, readAudio (expectedFile)), 0);
     }
 }

@@ -1,0 +1,202 @@
+#include "AudioInput.h"
+
+#include "FlacInput.h"
+#include "PcmFileLayout.h"
+#include "RenderError.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// The plug-in sizes its buffers by the rate: a header must not make that huge.
+constexpr double lowestRate = 1000.0, highestRate = 768000.0;
+
+class PcmInput final : public AudioInput
+{
+public:
+    PcmInput (std::unique_ptr<juce::AudioFormatReader> readerToUse, const PcmFileLayout& layout)
+        : reader (std::move (readerToUse))
+    {
+        formatName = layout.formatName;
+        sampleRate = reader->sampleRate;
+        numChannels = (int) reader->numChannels;
+        format = layout.format;
+
+        // The reader's own length comes from the header; only what is present counts.
+        reader->lengthInSamples = juce::jmin (reader->lengthInSamples, layout.presentSamples);
+        length = reader->lengthInSamples;
+    }
+
+    int read (juce::AudioBuffer<float>& buffer, int numSamples) override
+    {
+        const auto count = (int) juce::jmin ((juce::int64) numSamples, *length - position);
+
+        if (count <= 0)
+            return 0;
+
+        if (! reader->read (&buffer, 0, count, position, true, true))
+            throw RenderError ("cannot read the samples of " + formatName + " input at sample " + juce::String (position));
+
+        position += count;
+        return count;
+    }
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 position = 0;
+};
+
+class BufferInput final : public AudioInput
+{
+public:
+    BufferInput (juce::AudioBuffer<float> samplesToPlay, double rate, SampleFormat sampleFormat)
+        : samples (std::move (samplesToPlay))
+    {
+        formatName = "built-in";
+        sampleRate = rate;
+        numChannels = samples.getNumChannels();
+        format = sampleFormat;
+        length = samples.getNumSamples();
+    }
+
+    int read (juce::AudioBuffer<float>& buffer, int numSamples) override
+    {
+        const auto count = juce::jmin (numSamples, samples.getNumSamples() - position);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.copyFrom (channel, 0, samples, channel, position, count);
+
+        position += count;
+        return count;
+    }
+
+private:
+    juce::AudioBuffer<float> samples;
+    int position = 0;
+};
+
+[[noreturn]] void refuse (const juce::String& path, const juce::String& reason)
+{
+    throw RenderError ("cannot read " + path + ": " + reason);
+}
+
+/** Says why a path cannot be opened for reading, before any format is tried. */
+void checkReadable (const juce::String& path)
+{
+    struct stat info
+    {
+    };
+
+    if (::stat (path.toRawUTF8(), &info) != 0)
+    {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw RenderError ("input file not found: " + path);
+
+        refuse (path, std::strerror (errno));
+    }
+
+    if (S_ISDIR (info.st_mode))
+        refuse (path, "it is a folder, not an audio file");
+
+    if (! S_ISREG (info.st_mode))
+        refuse (path, "it is not a regular file (a device, named pipe or socket)");
+
+    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        refuse (path, errno == EACCES ? juce::String ("permission denied") : juce::String (std::strerror (errno)));
+
+    ::close (fd);
+}
+
+/** A name for the audio formats that are recognised but not read. */
+juce::String otherFormatName (juce::InputStream& stream)
+{
+    juce::uint8 head[12] {};
+    stream.setPosition (0);
+    stream.read (head, sizeof (head));
+
+    if (std::memcmp (head, "OggS", 4) == 0)
+        return "Ogg";
+
+    if (std::memcmp (head, "ID3", 3) == 0 || (head[0] == 0xff && (head[1] & 0xe0) == 0xe0))
+        return "MP3";
+
+    if (std::memcmp (head, "caff", 4) == 0)
+        return "CAF";
+
+    if (std::memcmp (head + 4, "ftyp", 4) == 0)
+        return "MP4/M4A";
+
+    return {};
+}
+
+std::unique_ptr<AudioInput> openPcmInput (const juce::File& file, const PcmFileLayout& layout)
+{
+    const auto path = file.getFullPathName();
+
+    if (layout.presentSamples < layout.declaredSamples)
+        refuse (path, "truncated: " + juce::String (layout.presentSamples) + " of " + juce::String (layout.declaredSamples) + " samples present");
+
+    std::unique_ptr<juce::AudioFormat> format;
+
+    if (layout.formatName == "WAV")
+        format = std::make_unique<juce::WavAudioFormat>();
+    else
+        format = std::make_unique<juce::AiffAudioFormat>();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (new juce::FileInputStream (file), true));
+
+    if (reader == nullptr)
+        refuse (path, "damaged " + layout.formatName + " file: its header cannot be read");
+
+    return std::make_unique<PcmInput> (std::move (reader), layout);
+}
+} // namespace
+
+std::unique_ptr<AudioInput> openAudioInput (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    checkReadable (path);
+
+    std::unique_ptr<AudioInput> input;
+
+    {
+        juce::FileInputStream stream (file);
+
+        if (! stream.openedOk())
+            refuse (path, stream.getStatus().getErrorMessage());
+
+        if (const auto layout = readPcmFileLayout (stream, path))
+            input = openPcmInput (file, *layout);
+        else if ((input = openFlacInput (file)) == nullptr)
+        {
+            if (const auto other = otherFormatName (stream); other.isNotEmpty())
+                refuse (path, "it looks like " + other + ", an audio format that is not supported (use WAV, AIFF or FLAC)");
+
+            refuse (path, "not an audio file (neither WAV, AIFF nor FLAC)");
+        }
+    }
+
+    if (input->numChannels != 1 && input->numChannels != 2)
+        throw RenderError (path + " has " + juce::String (input->numChannels) + " channels; only mono and stereo files can be rendered");
+
+    if (input->sampleRate < lowestRate || input->sampleRate > highestRate)
+        refuse (path, "its sample rate of " + juce::String (input->sampleRate, 0) + " Hz is outside what can be rendered (1000 to 768000 Hz)");
+
+    if (input->length && *input->length <= 0)
+        refuse (path, "it holds no samples");
+
+    return input;
+}
+
+std::unique_ptr<AudioInput> makeBufferInput (juce::AudioBuffer<float> samples, double sampleRate, SampleFormat format)
+{
+    return std::make_unique<BufferInput> (std::move (samples), sampleRate, format);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "OutputFile.h"
+#include "SampleFormat.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** The audio file formats the renderer writes, chosen by the file's extension. */
+enum class AudioFileType
+{
+    wav,
+    aiff,
+    flac
+};
+
+/** The type for `.wav`, `.aif`/`.aiff` or `.flac` (any case); throws
+    RenderError for any other extension. */
+AudioFileType audioFileTypeFor (const juce::File& file, const juce::String& what);
+
+/** The input's sample format where the type holds it, else the closest it
+    holds: JUCE writes WAV at 8, 16, 24 or 32 bits (32 always as float), AIFF
+    at 8, 16 or 24 and FLAC at 16 or 24 bits. */
+SampleFormat writtenFormatFor (AudioFileType type, SampleFormat input);
+
+/** Streams blocks of audio into an OutputFile. Integer formats are clipped to
+    full scale first, and the clipped samples counted. */
+class AudioFileWriter
+{
+public:
+    /** Opens `file`'s temporary file; throws RenderError if no writer can be made. */
+    AudioFileWriter (OutputFile& file, AudioFileType type, double sampleRate, int numChannels, SampleFormat format, int maxBlockSize);
+    ~AudioFileWriter();
+
+    /** Writes the first `numSamples` of `block`; throws RenderError on a failed write. */
+    void write (const juce::AudioBuffer<float>& block, int numSamples);
+
+    /** Completes the file's headers; throws RenderError if anything failed. */
+    void finish();
+
+    const SampleFormat format;
+    juce::int64 clippedSamples = 0;
+
+private:
+    OutputFile& file;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::AudioBuffer<float> clipped;
+
+    [[noreturn]] void fail();
+};

@@ -1,0 +1,73 @@
+#include "InterruptCleanup.h"
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <initializer_list>
+#include <unistd.h>
+
+namespace InterruptCleanup
+{
+namespace
+{
+    // Fixed storage: the handler may only touch memory that is always there.
+    constexpr int numSlots = 8;
+    char paths[numSlots][PATH_MAX];
+    std::atomic<bool> inUse[numSlots];
+
+    static_assert (std::atomic<bool>::is_always_lock_free);
+
+    void onSignal (int signal)
+    {
+        for (int slot = 0; slot < numSlots; ++slot)
+            if (inUse[slot].load())
+                ::unlink (paths[slot]);
+
+        constexpr char message[] = "\norvanti-render: interrupted; nothing was written\n";
+        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, message, sizeof (message) - 1);
+        ::_exit (128 + signal);
+    }
+} // namespace
+
+void install()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onSignal;
+    sigemptyset (&action.sa_mask);
+
+    for (const auto signal : { SIGINT, SIGTERM, SIGHUP })
+        sigaddset (&action.sa_mask, signal);
+
+    for (const auto signal : { SIGINT, SIGTERM, SIGHUP })
+        sigaction (signal, &action, nullptr);
+
+    std::signal (SIGXFSZ, SIG_IGN);
+}
+
+int add (const char* path)
+{
+    if (std::strlen (path) >= PATH_MAX)
+        return -1;
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        if (! inUse[slot].load())
+        {
+            std::strcpy (paths[slot], path);
+            inUse[slot].store (true);
+            return slot;
+        }
+    }
+
+    return -1;
+}
+
+void remove (int slot)
+{
+    if (slot >= 0 && slot < numSlots)
+        inUse[slot].store (false);
+}
+} // namespace InterruptCleanup

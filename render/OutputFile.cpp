@@ -1,0 +1,346 @@
+#include "OutputFile.h"
+
+#include "InterruptCleanup.h"
+#include "RenderError.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+juce::String errorText (int error) { return std::strerror (error); }
+
+/** Where a path leads once every symbolic link on it is followed; a dangling
+    link leads to the file it names, which will be created. */
+juce::File followLinks (const juce::File& path)
+{
+    auto current = path;
+
+    for (int hop = 0; hop < 40; ++hop)
+    {
+        struct stat info
+        {
+        };
+
+        if (::lstat (current.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return current;
+
+        char target[PATH_MAX];
+        const auto length = ::readlink (current.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+
+        if (length < 0)
+            return current;
+
+        target[length] = 0;
+        current = current.getParentDirectory().getChildFile (juce::String::fromUTF8 (target));
+    }
+
+    throw RenderError ("cannot write " + path.getFullPathName() + ": too many levels of symbolic links");
+}
+
+juce::String kindOf (mode_t mode)
+{
+    if (S_ISDIR (mode))
+        return "a folder";
+
+    if (S_ISCHR (mode) || S_ISBLK (mode))
+        return "a device";
+
+    if (S_ISFIFO (mode))
+        return "a named pipe (FIFO)";
+
+    if (S_ISSOCK (mode))
+        return "a socket";
+
+    return "not a regular file";
+}
+
+mode_t currentUmask()
+{
+    static const mode_t mask = []
+    {
+        const auto m = ::umask (0);
+        ::umask (m);
+        return m;
+    }();
+    return mask;
+}
+
+/** A temporary name in the same folder that fits the file system's limit on
+    names: a hidden file named after the target, cut short where needed. */
+juce::String temporaryNameFor (const juce::File& target, juce::Random& random)
+{
+    const auto folder = target.getParentDirectory().getFullPathName();
+    auto nameMax = ::pathconf (folder.toRawUTF8(), _PC_NAME_MAX);
+
+    if (nameMax <= 0)
+        nameMax = 255;
+
+    const auto suffix = ".orvanti-" + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16);
+    const auto room = (size_t) juce::jmax ((long) 0, nameMax - 1 - (long) suffix.getNumBytesAsUTF8());
+
+    // Cut on a character boundary, so the name stays valid UTF-8.
+    auto base = target.getFileName();
+
+    while (base.getNumBytesAsUTF8() > room)
+        base = base.dropLastCharacters (1);
+
+    return target.getParentDirectory().getChildFile ("." + base + suffix).getFullPathName();
+}
+} // namespace
+
+/** A buffered stream over a file descriptor that checks every write: the
+    first failure is kept, and every later write refused. */
+class OutputFile::Stream final : public juce::OutputStream
+{
+public:
+    explicit Stream (int fileDescriptor)
+        : fd (fileDescriptor)
+    {
+        buffer.ensureSize (bufferSize);
+    }
+
+    ~Stream() override
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    void flush() override { drain(); }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (! drain())
+            return false;
+
+        if (::lseek (fd, newPosition, SEEK_SET) < 0)
+            return record (errno);
+
+        position = newPosition;
+        return true;
+    }
+
+    juce::int64 getPosition() override { return position + (juce::int64) used; }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (error != 0)
+            return false;
+
+        if (used + numBytes > bufferSize && ! drain())
+            return false;
+
+        if (numBytes >= bufferSize)
+            return writeAll (data, numBytes);
+
+        std::memcpy (static_cast<char*> (buffer.getData()) + used, data, numBytes);
+        used += numBytes;
+        return true;
+    }
+
+    /** Drains, syncs and closes; false (with failure() set) if any of it failed. */
+    bool close()
+    {
+        drain();
+
+        if (error == 0 && ::fsync (fd) != 0)
+            record (errno);
+
+        if (::close (fd) != 0 && error == 0)
+            record (errno);
+
+        fd = -1;
+        return error == 0;
+    }
+
+    int descriptor() const { return fd; }
+    int failure() const { return error; }
+
+private:
+    static constexpr size_t bufferSize = 1 << 16;
+
+    bool drain()
+    {
+        if (used == 0 || error != 0)
+            return error == 0;
+
+        const auto ok = writeAll (buffer.getData(), used);
+        used = 0;
+        return ok;
+    }
+
+    bool writeAll (const void* data, size_t numBytes)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+
+        while (numBytes > 0)
+        {
+            const auto written = ::write (fd, bytes, numBytes);
+
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                return record (errno);
+            }
+
+            bytes += written;
+            numBytes -= (size_t) written;
+            position += written;
+        }
+
+        return true;
+    }
+
+    bool record (int errorNumber)
+    {
+        if (error == 0)
+            error = errorNumber;
+
+        return false;
+    }
+
+    int fd;
+    int error = 0;
+    juce::int64 position = 0;
+    juce::MemoryBlock buffer;
+    size_t used = 0;
+};
+
+OutputFile::OutputFile (const juce::File& path, bool overwrite, const juce::String& what)
+    : given (path)
+    , target (followLinks (path))
+{
+    const auto shown = given.getFullPathName();
+    struct stat info
+    {
+    };
+
+    if (::stat (target.getFullPathName().toRawUTF8(), &info) == 0)
+    {
+        if (! S_ISREG (info.st_mode))
+            throw RenderError ("cannot write " + shown + ": it is " + kindOf (info.st_mode) + "; " + what + " must be a regular file");
+
+        if (! overwrite)
+            throw RenderError ("cannot write " + shown + ": the file exists (give --overwrite to replace it)");
+
+        replacing = true;
+        mode = info.st_mode & 07777;
+        owner = info.st_uid;
+        group = info.st_gid;
+    }
+    else if (errno == ENAMETOOLONG)
+        throw RenderError ("cannot write " + shown + ": " + errorText (errno));
+    else if (! target.getParentDirectory().isDirectory())
+        throw RenderError ("cannot write " + shown + ": its folder does not exist");
+    else if (target.getFileName().getNumBytesAsUTF8() > (size_t) juce::jmax (1L, ::pathconf (target.getParentDirectory().getFullPathName().toRawUTF8(), _PC_NAME_MAX)))
+        throw RenderError ("cannot write " + shown + ": " + errorText (ENAMETOOLONG));
+}
+
+OutputFile::~OutputFile() { removeTemporary(); }
+
+juce::OutputStream& OutputFile::open()
+{
+    juce::Random random;
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        temporaryPath = temporaryNameFor (target, random);
+
+        // Registered before it exists, so no moment leaves it behind on Ctrl-C.
+        cleanupSlot = InterruptCleanup::add (temporaryPath.toRawUTF8());
+        const auto fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+
+        if (fd >= 0)
+        {
+            ::fchmod (fd, replacing ? mode : (0666 & ~currentUmask()));
+
+            // Root replacing someone's file leaves it theirs; others cannot, and keep it.
+            if (replacing && ::geteuid() == 0)
+            {
+                [[maybe_unused]] const auto ignored = ::fchown (fd, owner, group);
+            }
+
+            stream = std::make_unique<Stream> (fd);
+            return *stream;
+        }
+
+        const auto error = errno;
+        InterruptCleanup::remove (cleanupSlot);
+        cleanupSlot = -1;
+
+        if (error != EEXIST)
+        {
+            temporaryPath.clear();
+            fail (errorText (error));
+        }
+    }
+
+    temporaryPath.clear();
+    fail ("no free temporary name in its folder");
+}
+
+juce::String OutputFile::failure() const
+{
+    return stream != nullptr && stream->failure() != 0 ? errorText (stream->failure()) : juce::String();
+}
+
+void OutputFile::commit()
+{
+    if (stream == nullptr)
+        fail ("nothing was written");
+
+    if (! stream->close())
+        fail (errorText (stream->failure()));
+
+    // The target may have changed since it was checked: still never replace a non-file.
+    struct stat info
+    {
+    };
+
+    if (::lstat (target.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+        fail ("it is now " + kindOf (info.st_mode));
+
+    if (::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        fail (errorText (errno));
+
+    InterruptCleanup::remove (cleanupSlot);
+    cleanupSlot = -1;
+    temporaryPath.clear();
+    stream.reset();
+}
+
+void OutputFile::fail (const juce::String& reason)
+{
+    removeTemporary();
+    throw RenderError ("cannot write " + given.getFullPathName() + ": " + reason);
+}
+
+void OutputFile::removeTemporary()
+{
+    stream.reset();
+
+    if (temporaryPath.isNotEmpty())
+        ::unlink (temporaryPath.toRawUTF8());
+
+    InterruptCleanup::remove (cleanupSlot);
+    cleanupSlot = -1;
+    temporaryPath.clear();
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+    const std::filesystem::path pathA (a.getFullPathName().toStdString()), pathB (b.getFullPathName().toStdString());
+
+    if (std::filesystem::exists (pathA, error) && std::filesystem::exists (pathB, error))
+        return std::filesystem::equivalent (pathA, pathB, error);
+
+    return std::filesystem::weakly_canonical (pathA, error) == std::filesystem::weakly_canonical (pathB, error);
+}

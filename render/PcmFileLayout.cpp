@@ -1,0 +1,280 @@
+#include "PcmFileLayout.h"
+
+#include "RenderError.h"
+
+namespace
+{
+juce::uint32 fourCC (const char* text)
+{
+    return juce::ByteOrder::bigEndianInt (text);
+}
+
+juce::String fourCCText (juce::uint32 code)
+{
+    juce::String text;
+
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        const auto c = (char) ((code >> shift) & 0xff);
+        text << (c >= 32 && c < 127 ? juce::String::charToString (c) : juce::String ("?"));
+    }
+
+    return "'" + text + "'";
+}
+
+/** Reads exactly `size` bytes at `position`; false if the file ends first. */
+bool readAt (juce::InputStream& stream, juce::int64 position, void* destination, int size)
+{
+    return stream.setPosition (position) && stream.read (destination, size) == size;
+}
+
+[[noreturn]] void refuse (const juce::String& path, const juce::String& reason)
+{
+    throw RenderError ("cannot read " + path + ": " + reason);
+}
+
+[[noreturn]] void unsupported (const juce::String& path, const juce::String& container, const juce::String& encoding)
+{
+    refuse (path, "its audio encoding is not supported (" + container + " with " + encoding + "; WAV and AIFF must hold 8-, 16-, 24- or 32-bit integer or 32-bit float samples)");
+}
+
+juce::String wavEncodingName (int tag, int bits)
+{
+    switch (tag)
+    {
+        case 1:
+            return juce::String (bits) + "-bit integer samples";
+        case 2:
+            return "Microsoft ADPCM";
+        case 3:
+            return juce::String (bits) + "-bit float samples";
+        case 6:
+            return "A-law";
+        case 7:
+            return "u-law";
+        case 0x11:
+            return "IMA ADPCM";
+        case 0x31:
+            return "GSM 6.10";
+        case 0x50:
+            return "MPEG audio";
+        case 0x55:
+            return "MP3";
+        default:
+            break;
+    }
+
+    if (tag >= 0x674f && tag <= 0x6771)
+        return "Ogg Vorbis";
+
+    return "format tag 0x" + juce::String::toHexString (tag).paddedLeft ('0', 4);
+}
+
+bool isSupportedPcm (int bits, bool floatingPoint)
+{
+    return floatingPoint ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+}
+
+std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::String& path, bool rf64)
+{
+    const auto fileSize = stream.getTotalLength();
+    PcmFileLayout layout;
+    layout.formatName = "WAV";
+
+    bool haveFormat = false;
+    juce::uint64 rf64DataSize = 0;
+    juce::int64 position = 12;
+
+    while (position + 8 <= fileSize)
+    {
+        juce::uint8 header[8];
+
+        if (! readAt (stream, position, header, 8))
+            break;
+
+        const auto id = juce::ByteOrder::bigEndianInt (header);
+        juce::uint64 size = juce::ByteOrder::littleEndianInt (header + 4);
+        const auto start = position + 8;
+        const auto remaining = (juce::uint64) (fileSize - start);
+
+        if (id == fourCC ("data"))
+        {
+            if (! haveFormat)
+                refuse (path, "damaged WAV file: its audio data comes before its format chunk");
+
+            if (rf64 && size == 0xffffffff)
+                size = rf64DataSize;
+
+            const auto frameBytes = (juce::uint64) layout.numChannels * (juce::uint64) (layout.format.bits / 8);
+            layout.declaredSamples = (juce::int64) (size / frameBytes);
+            layout.presentSamples = (juce::int64) (juce::jmin (size, remaining) / frameBytes);
+            return layout;
+        }
+
+        if (size > remaining)
+            refuse (path, "damaged WAV file: its " + fourCCText (id) + " chunk claims " + juce::String ((juce::int64) size) + " bytes, but only " + juce::String ((juce::int64) remaining) + " follow");
+
+        if (id == fourCC ("ds64") && rf64 && size >= 28)
+        {
+            juce::uint8 ds64[28];
+            readAt (stream, start, ds64, 28);
+            rf64DataSize = juce::ByteOrder::littleEndianInt64 (ds64 + 8);
+        }
+        else if (id == fourCC ("fmt "))
+        {
+            juce::uint8 fmt[40] {};
+
+            if (size < 16 || ! readAt (stream, start, fmt, (int) juce::jmin ((juce::uint64) 40, size)))
+                refuse (path, "damaged WAV file: its format chunk is too short");
+
+            auto tag = (int) juce::ByteOrder::littleEndianShort (fmt);
+            layout.numChannels = (int) juce::ByteOrder::littleEndianShort (fmt + 2);
+            const auto bits = (int) juce::ByteOrder::littleEndianShort (fmt + 14);
+
+            // WAVE_FORMAT_EXTENSIBLE: the real tag is the first field of the sub-format GUID.
+            if (tag == 0xfffe)
+            {
+                if (size < 40)
+                    refuse (path, "damaged WAV file: its extensible format chunk is too short");
+
+                tag = (int) (juce::ByteOrder::littleEndianInt (fmt + 24) & 0xffff);
+            }
+
+            if ((tag != 1 && tag != 3) || ! isSupportedPcm (bits, tag == 3))
+                unsupported (path, "WAV", wavEncodingName (tag, bits));
+
+            if (layout.numChannels < 1)
+                refuse (path, "damaged WAV file: its format chunk gives no channels");
+
+            layout.format = { bits, tag == 3 };
+            haveFormat = true;
+        }
+
+        position = start + (juce::int64) size + (juce::int64) (size & 1);
+    }
+
+    refuse (path, haveFormat ? "damaged WAV file: it has no audio data chunk" : "damaged WAV file: it has no format chunk");
+}
+
+juce::String aiffEncodingName (juce::uint32 compression)
+{
+    const std::pair<const char*, const char*> names[] {
+        { "fl64", "64-bit float samples" },
+        { "FL64", "64-bit float samples" },
+        { "ulaw", "u-law" },
+        { "ULAW", "u-law" },
+        { "alaw", "A-law" },
+        { "ALAW", "A-law" },
+        { "ima4", "IMA ADPCM" },
+        { "MAC3", "MACE 3:1" },
+        { "MAC6", "MACE 6:1" },
+    };
+
+    for (const auto& [code, name] : names)
+        if (compression == fourCC (code))
+            return name;
+
+    return "compression " + fourCCText (compression);
+}
+
+std::optional<PcmFileLayout> readAiff (juce::InputStream& stream, const juce::String& path, bool aifc)
+{
+    const auto fileSize = stream.getTotalLength();
+    PcmFileLayout layout;
+    layout.formatName = aifc ? "AIFF-C" : "AIFF";
+
+    bool haveFormat = false;
+    juce::int64 frames = 0;
+    juce::int64 position = 12;
+
+    while (position + 8 <= fileSize)
+    {
+        juce::uint8 header[8];
+
+        if (! readAt (stream, position, header, 8))
+            break;
+
+        const auto id = juce::ByteOrder::bigEndianInt (header);
+        const juce::uint64 size = juce::ByteOrder::bigEndianInt (header + 4);
+        const auto start = position + 8;
+        const auto remaining = (juce::uint64) (fileSize - start);
+
+        if (id == fourCC ("SSND"))
+        {
+            if (! haveFormat)
+                refuse (path, "damaged AIFF file: its audio data comes before its COMM chunk");
+
+            juce::uint8 offsets[8];
+
+            if (size < 8 || ! readAt (stream, start, offsets, 8))
+                refuse (path, "damaged AIFF file: its SSND chunk is too short");
+
+            const juce::uint64 offset = juce::ByteOrder::bigEndianInt (offsets);
+            const auto dataSize = size - 8 - juce::jmin (size - 8, offset);
+            const auto dataPresent = remaining - juce::jmin (remaining, 8 + offset);
+            const auto frameBytes = (juce::uint64) layout.numChannels * (juce::uint64) (layout.format.bits / 8);
+
+            // COMM states the length; SSND holds the data, as far as the file goes.
+            layout.declaredSamples = frames;
+            layout.presentSamples = juce::jmin (frames, (juce::int64) (juce::jmin (dataSize, dataPresent) / frameBytes));
+            return layout;
+        }
+
+        if (size > remaining)
+            refuse (path, "damaged AIFF file: its " + fourCCText (id) + " chunk claims " + juce::String ((juce::int64) size) + " bytes, but only " + juce::String ((juce::int64) remaining) + " follow");
+
+        if (id == fourCC ("COMM"))
+        {
+            juce::uint8 comm[22] {};
+
+            if (size < 18 || ! readAt (stream, start, comm, (int) juce::jmin ((juce::uint64) 22, size)))
+                refuse (path, "damaged AIFF file: its COMM chunk is too short");
+
+            layout.numChannels = (int) juce::ByteOrder::bigEndianShort (comm);
+            frames = (juce::int64) juce::ByteOrder::bigEndianInt (comm + 2);
+            const auto bits = (int) juce::ByteOrder::bigEndianShort (comm + 6);
+            auto floatingPoint = false;
+
+            if (aifc && size >= 22)
+            {
+                const auto compression = juce::ByteOrder::bigEndianInt (comm + 18);
+                floatingPoint = compression == fourCC ("fl32") || compression == fourCC ("FL32");
+
+                if (! floatingPoint && compression != fourCC ("NONE") && compression != fourCC ("twos") && compression != fourCC ("sowt"))
+                    unsupported (path, layout.formatName, aiffEncodingName (compression));
+            }
+
+            if (! isSupportedPcm (bits, floatingPoint))
+                unsupported (path, layout.formatName, juce::String (bits) + (floatingPoint ? "-bit float samples" : "-bit integer samples"));
+
+            if (layout.numChannels < 1)
+                refuse (path, "damaged AIFF file: its COMM chunk gives no channels");
+
+            layout.format = { bits, floatingPoint };
+            haveFormat = true;
+        }
+
+        position = start + (juce::int64) size + (juce::int64) (size & 1);
+    }
+
+    refuse (path, haveFormat ? "damaged AIFF file: it has no SSND (audio data) chunk" : "damaged AIFF file: it has no COMM chunk");
+}
+} // namespace
+
+std::optional<PcmFileLayout> readPcmFileLayout (juce::InputStream& stream, const juce::String& path)
+{
+    juce::uint8 head[12];
+
+    if (! readAt (stream, 0, head, 12))
+        return std::nullopt;
+
+    const auto first = juce::ByteOrder::bigEndianInt (head), third = juce::ByteOrder::bigEndianInt (head + 8);
+
+    if ((first == fourCC ("RIFF") || first == fourCC ("RF64")) && third == fourCC ("WAVE"))
+        return readWav (stream, path, first == fourCC ("RF64"));
+
+    if (first == fourCC ("FORM") && (third == fourCC ("AIFF") || third == fourCC ("AIFC")))
+        return readAiff (stream, path, third == fourCC ("AIFC"));
+
+    return std::nullopt;
+}
