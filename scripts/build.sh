@@ -25,7 +25,8 @@ cp -R "$bundle" "$HOME/.vst3/"
 echo "Installed: $installed"
 
 mkdir -p out
-summary="$("$build/render/orvanti-render" --plugin "$installed" --demo \
+# --overwrite: the demo files are this script's own, remade on every build.
+summary="$("$build/render/orvanti-render" --plugin "$installed" --demo --overwrite \
     --write-input out/demo-in.wav --plot out/demo.png out/demo-out.wav)"
 
 echo

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace RenderTest;
 
 namespace
@@ -192,4 +196,59 @@ TEST (RenderSettings, NeverOverwritesTheInput)
         EXPECT_EQ (fileBytes (scratch.file ("take.wav")), before);
         EXPECT_FALSE (scratch.file ("out.wav").exists());
     }
+}
+
+// On a terminal 40 columns wide the bar is redrawn in place within 39 of them,
+// so it never wraps, and it runs to 100 % over the whole render.
+TEST (RenderProgress, BarFitsANarrowTerminalAndRunsToTheEnd)
+{
+    const ScratchFolder scratch;
+    writeTone (scratch.file ("in.wav"), 2, 10.0);
+
+    const std::string program = ORVANTI_RENDER_PATH, bundle = ORVANTI_BUNDLE_PATH;
+    const auto folder = scratch.folder.getFullPathName().toStdString();
+    std::vector<const char*> argv { program.c_str(), "--plugin", bundle.c_str(), "in.wav", "out.wav", nullptr };
+
+    int terminal = -1;
+    winsize size {};
+    size.ws_col = 40;
+    size.ws_row = 10;
+    const auto pid = forkpty (&terminal, nullptr, nullptr, &size);
+    ASSERT_GE (pid, 0);
+
+    if (pid == 0)
+    {
+        if (chdir (folder.c_str()) == 0)
+            execv (argv[0], const_cast<char* const*> (argv.data()));
+
+        _exit (127);
+    }
+
+    std::string screen;
+    char buffer[4096];
+
+    for (ssize_t count; (count = read (terminal, buffer, sizeof (buffer))) > 0;)
+        screen.append (buffer, (size_t) count);
+
+    close (terminal);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << screen;
+
+    // Each redraw starts with a carriage return and ends by clearing the line's rest.
+    const auto text = juce::String (screen);
+    juce::StringArray redraws;
+    redraws.addTokens (text.upToLastOccurrenceOf ("\r\033[K", false, false), "\r", {});
+    redraws.removeEmptyStrings();
+    ASSERT_FALSE (redraws.isEmpty()) << screen;
+
+    for (const auto& redraw : redraws)
+    {
+        const auto line = redraw.upToFirstOccurrenceOf ("\033[K", false, false);
+        EXPECT_TRUE (line.startsWith ("rendering")) << line;
+        EXPECT_LE (line.length(), 39) << line;
+        EXPECT_FALSE (line.containsChar ('\n')) << line;
+    }
+
+    EXPECT_TRUE (redraws[redraws.size() - 1].contains ("] 100%")) << redraws[redraws.size() - 1];
 }
