@@ -4,6 +4,8 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <cstring>
+
 namespace
 {
 class FlacInput final : public AudioInput
@@ -174,6 +176,14 @@ private:
 
 std::unique_ptr<AudioInput> openFlacInput (const juce::File& file)
 {
+    // The decoder would search any file for a stream: only one that starts as FLAC,
+    // or with the ID3 tag that some taggers put first, is worth its time.
+    char head[4] {};
+
+    if (juce::FileInputStream stream (file); ! stream.openedOk() || stream.read (head, 4) != 4
+                                             || (std::memcmp (head, "fLaC", 4) != 0 && std::memcmp (head, "ID3", 3) != 0))
+        return nullptr;
+
     auto input = std::make_unique<FlacInput> (file);
 
     if (! input->open())

@@ -194,6 +194,9 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
     if (options.showHelp || options.listParameters)
         return options;
 
+    if (arguments.contains ("--plot-range") && options.plotPath.isEmpty())
+        throw RenderError ("--plot-range applies only with --plot PATH.png");
+
     const auto expected = options.demo ? 1 : 2;
 
     if (positional.size() != expected)

@@ -110,6 +110,8 @@ TEST (RenderSettings, BadSettingsAndFilesAreRefusedWithOneLineAndNoOutput)
         { "host tempo out of range", { "--clock", "host", "--host-bpm", "7.9" }, { "--host-bpm", "8 to 1000" } },
         { "block size zero", { "--block-size", "0" }, { "--block-size" } },
         { "unknown option", { "--wet" }, { "unknown option --wet" } },
+        { "plot range without a plot", { "--plot-range", "1:2" }, { "--plot-range", "only with --plot" } },
+        { "plot range that ends before it starts", { "--plot", "p.png", "--plot-range", "5:2" }, { "--plot-range", "end after it starts" } },
         { "missing input file", { "missing.wav", "out.wav" }, { "input file not found", "missing.wav" } },
         { "unreadable input", { "notes.wav", "out.wav" }, { "cannot read", "notes.wav" } },
         { "three channels", { "three.wav", "out.wav" }, { "3 channels", "mono and stereo" } },
