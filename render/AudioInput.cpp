@@ -20,8 +20,9 @@ constexpr double lowestRate = 1000.0, highestRate = 768000.0;
 class PcmInput final : public AudioInput
 {
 public:
-    PcmInput (std::unique_ptr<juce::AudioFormatReader> readerToUse, const PcmFileLayout& layout)
+    PcmInput (std::unique_ptr<juce::AudioFormatReader> readerToUse, const PcmFileLayout& layout, const juce::String& filePath)
         : reader (std::move (readerToUse))
+        , path (filePath)
     {
         formatName = layout.formatName;
         sampleRate = reader->sampleRate;
@@ -41,7 +42,7 @@ public:
             return 0;
 
         if (! reader->read (&buffer, 0, count, position, true, true))
-            throw RenderError ("cannot read the samples of " + formatName + " input at sample " + juce::String (position));
+            throw RenderError ("cannot read " + path + ": reading failed at sample " + juce::String (position));
 
         position += count;
         return count;
@@ -49,6 +50,7 @@ public:
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::String path;
     juce::int64 position = 0;
 };
 
@@ -156,7 +158,7 @@ std::unique_ptr<AudioInput> openPcmInput (const juce::File& file, const PcmFileL
     if (reader == nullptr)
         refuse (path, "damaged " + layout.formatName + " file: its header cannot be read");
 
-    return std::make_unique<PcmInput> (std::move (reader), layout);
+    return std::make_unique<PcmInput> (std::move (reader), layout, path);
 }
 } // namespace
 

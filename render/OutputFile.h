@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
+
 /** A file the renderer writes, replaced only whole: written to a temporary
     file in the same folder, then renamed over the target by commit(). Until
     then (on any failure, and on SIGINT or SIGTERM) the target is untouched

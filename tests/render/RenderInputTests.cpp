@@ -16,11 +16,6 @@ constexpr double rate = 48000.0;
 // renderer needs: a regression fails here instead of eating the machine.
 constexpr rlim_t addressSpaceLimit = (rlim_t) 2 << 30;
 
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    return fileBytes (file);
-}
-
 void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     file.replaceWithData (bytes.getData(), bytes.getSize());
@@ -53,7 +48,7 @@ TEST (RenderInput, DamagedUnsupportedAndUnreadableInputsAreRefusedNamingTheCause
     const auto signal = testSignal (2, 48000, rate);
 
     writeAudio (scratch.file ("whole.wav"), signal, rate, 24);
-    const auto wholeWav = bytesOf (scratch.file ("whole.wav"));
+    const auto wholeWav = fileBytes (scratch.file ("whole.wav"));
     const auto wavData = chunkDataOffset (wholeWav, "data");
     ASSERT_GT (wavData, 0);
 
@@ -66,13 +61,13 @@ TEST (RenderInput, DamagedUnsupportedAndUnreadableInputsAreRefusedNamingTheCause
     writeCut (scratch.file ("cut.wav"), wholeWav, cutWavSize);
 
     writeAudio (scratch.file ("whole.aiff"), signal, rate, 16);
-    const auto wholeAiff = bytesOf (scratch.file ("whole.aiff"));
+    const auto wholeAiff = fileBytes (scratch.file ("whole.aiff"));
     const auto aiffData = chunkDataOffset (wholeAiff, "SSND") + 8;
     const auto cutAiffSize = wholeAiff.getSize() / 2;
     writeCut (scratch.file ("cut.aiff"), wholeAiff, cutAiffSize);
 
     writeAudio (scratch.file ("whole.flac"), signal, rate, 16);
-    const auto wholeFlac = bytesOf (scratch.file ("whole.flac"));
+    const auto wholeFlac = fileBytes (scratch.file ("whole.flac"));
     writeCut (scratch.file ("cut.flac"), wholeFlac, wholeFlac.getSize() / 2);
 
     // A FLAC stream whose frames were damaged in the middle.
@@ -121,7 +116,9 @@ TEST (RenderInput, DamagedUnsupportedAndUnreadableInputsAreRefusedNamingTheCause
         { "a file without read permission", "locked.wav", { "cannot read", "permission denied" }, true },
     };
 
+    // Root reads any file: the permission row runs as nobody, where nobody can run the renderer here.
     const auto root = geteuid() == 0;
+    const auto nobodyCanRun = root && runRenderer ({ "--help" }, scratch.folder, { {}, {}, 65534 }).exitCode == 0;
 
     for (const auto& c : cases)
     {
@@ -130,7 +127,15 @@ TEST (RenderInput, DamagedUnsupportedAndUnreadableInputsAreRefusedNamingTheCause
         limits.addressSpace = addressSpaceLimit;
 
         if (c.needsOtherUser && root)
+        {
+            if (! nobodyCanRun)
+            {
+                std::cout << "[  SKIPPED ] the permission row: user nobody cannot run the renderer from this build folder\n";
+                continue;
+            }
+
             limits.user = 65534; // nobody
+        }
 
         const auto run = runRenderer ({ c.file, "out.wav" }, scratch.folder, limits);
 
@@ -153,7 +158,7 @@ TEST (RenderInput, FormatsAreKnownByTheirContentsAndUnknownLengthsStreamToTheEnd
     const auto signal = testSignal (2, 30000, rate);
 
     writeAudio (scratch.file ("take.flac"), signal, rate, 16);
-    const auto flac = bytesOf (scratch.file ("take.flac"));
+    const auto flac = fileBytes (scratch.file ("take.flac"));
     writeBytes (scratch.file ("flac-named.wav"), flac);
 
     // STREAMINFO's 36-bit total: the low 4 bits of byte 21 and bytes 22 to 25 of the file.
