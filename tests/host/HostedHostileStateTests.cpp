@@ -44,6 +44,27 @@ Bytes bypassData (bool bypassed)
     return Bytes (bytes, bytes + out.getDataSize());
 }
 
+/** Private data naming the wrapper's tree type, then `repeats` copies of `bytes`. */
+Bytes privateTree (std::initializer_list<int> bytes, int repeats)
+{
+    Bytes data (trailerId, trailerId + trailerIdSize + 1);
+
+    for (int i = 0; i < repeats; ++i)
+        for (const auto byte : bytes)
+            data.push_back ((uint8_t) byte);
+
+    return data;
+}
+
+/** Only a trailer's size field and identifier: 23 bytes. */
+Bytes withSizeFieldOnly (uint64_t statedSize)
+{
+    Bytes block;
+    appendWord64 (block, statedSize);
+    block.insert (block.end(), trailerId, trailerId + trailerIdSize);
+    return block;
+}
+
 Bytes restorableBlock() { return StateBlocks::blockFromText (HostileStateBlocks::restorableText()); }
 
 /** A valid state whose trailer states a size that does not fit the block. */
@@ -71,6 +92,9 @@ std::vector<Row> rows()
     for (const auto& row : HostileStateBlocks::xmlRows())
         result.push_back ({ row.name, row.restores, true, row.block });
 
+    // A valid state with the trailer as the wrapper writes it, and with trailers that do
+    // not fit the block (a trailer without private data fits a size field of up to the
+    // block's size less 31): the plug-in's state comes back either way.
     const std::vector<Row> trailerRows {
         { "TrailerAsTheWrapperWritesIt", true, false, []
             { return withTrailer (restorableBlock(), bypassData (false)); } },
@@ -89,12 +113,13 @@ std::vector<Row> rows()
             { return restorableWithSizeField ([] (size_t)
                   { return ~(uint64_t) 0; }); } },
         { "TrailerAloneIn23Bytes", false, true, []
-            {
-                Bytes block;
-                appendWord64 (block, 1000);
-                block.insert (block.end(), trailerId, trailerId + trailerIdSize);
-                return block;
-            } },
+            { return withSizeFieldOnly (1000); } },
+
+        // Private data that is not the wrapper's: a tree whose counts its reader trusts.
+        { "PrivateDataCountingTwoBillionProperties", true, true, []
+            { return withTrailer (restorableBlock(), privateTree ({ 4, 0xff, 0xff, 0xff, 0x7f }, 1)); } },
+        { "PrivateDataNested100000Deep", true, true, []
+            { return withTrailer (restorableBlock(), privateTree ({ 0, 1, 1, 'a', 0 }, 100000)); } },
     };
 
     result.insert (result.end(), trailerRows.begin(), trailerRows.end());
