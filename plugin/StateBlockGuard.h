@@ -7,7 +7,7 @@
     expands a document type's entities without bound, and grows faster than the text on
     some shapes, so a small hostile block could crash or freeze the host. A block this
     plug-in writes is under a kilobyte, two levels deep and has no document type; anything
-    far from that is refused here, in one pass over the bytes that allocates nothing. */
+    far from that is refused here, in linear time and without allocating. */
 namespace StateBlockGuard
 {
 /** Larger blocks are refused unread: far above what the state ever needs, yet small
