@@ -1,8 +1,10 @@
 #include "OrvantiProcessor.h"
 
 #include "ParameterLayout.h"
+#include "StateBlockGuard.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -12,43 +14,52 @@ const juce::Identifier valueId ("value");
 
 constexpr int currentSchemaVersion = 2;
 
-/** The framework copies a block's text unchecked, and its UTF-8 reading trusts every lead
-    byte, so a text that is not valid UTF-8 would be read past its end. Such a text never
-    comes from getStateInformation; the block is ignored like one that does not parse. The
-    bytes checked are those getXmlFromBinary reads: from 8 up to the stated length. */
-bool textIsValidUtf8 (const void* data, int sizeInBytes)
+/** The children of the block's root that name a parameter, found in one pass over the
+    children and their attributes: a block may hold any number of children, each with any
+    number of attributes, and nothing else of them is read. For each parameter (in the
+    processor's order) the first such child, which a lookup by ID finds, and the last, which
+    the framework's state object takes when several name the same parameter. */
+struct StoredChildren
 {
-    if (sizeInBytes <= 8)
-        return true;
+    std::vector<const juce::XmlElement*> first, last;
+};
 
-    const auto statedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+StoredChildren findStoredChildren (const juce::XmlElement& root, const juce::StringArray& ids)
+{
+    StoredChildren found { std::vector<const juce::XmlElement*> ((size_t) ids.size()),
+        std::vector<const juce::XmlElement*> ((size_t) ids.size()) };
 
-    return statedLength <= 0
-           || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, statedLength));
+    for (const auto* child : root.getChildIterator())
+    {
+        if (const auto index = ids.indexOf (child->getStringAttribute (idId)); index >= 0)
+        {
+            if (found.first[(size_t) index] == nullptr)
+                found.first[(size_t) index] = child;
+
+            found.last[(size_t) index] = child;
+        }
+    }
+
+    return found;
 }
 
-/** fromXml decodes an attribute named "base64:..." as binary data and sizes the buffer
-    from a byte count written in the text: a hostile count throws or asks for gigabytes.
-    This plug-in never saves binary properties, so such attributes are dropped unread. */
-void dropBinaryAttributes (juce::XmlElement& element)
+/** A parameter's child as the live tree keeps it: its ID and the stored "value", read as
+    text like every property of a block. Attributes named "base64:..." never become
+    properties: the framework would decode them as binary data sized by a count in the
+    text. A "value" that reads as NaN (as the framework reads it, through a float
+    conversion of the var) is left out, so that parameter takes its default like one whose
+    value is missing: the framework passes a stored NaN through its range conversion
+    unclamped. */
+juce::ValueTree storedChild (const juce::String& id, const juce::XmlElement& stored)
 {
-    for (int i = element.getNumAttributes(); --i >= 0;)
-        if (element.getAttributeName (i).startsWith ("base64:"))
-            element.removeAttribute (element.getAttributeName (i));
+    juce::ValueTree child ("PARAM");
+    child.setProperty (idId, id, nullptr);
 
-    for (auto* child : element.getChildIterator())
-        dropBinaryAttributes (*child);
-}
+    if (stored.hasAttribute (valueId))
+        if (const juce::var value (stored.getStringAttribute (valueId)); ! std::isnan ((float) value))
+            child.setProperty (valueId, value, nullptr);
 
-/** The framework passes a stored NaN through its range conversion unclamped, and the
-    parameter's raw value would become NaN. A "value" that reads as NaN (as the framework
-    reads it, through a float conversion of the var) is dropped, so that parameter takes
-    its default like one whose value is missing. */
-void dropValuesThatReadAsNaN (juce::ValueTree& tree)
-{
-    for (auto child : tree)
-        if (child.hasProperty (valueId) && std::isnan ((float) child.getProperty (valueId)))
-            child.removeProperty (valueId, nullptr);
+    return child;
 }
 } // namespace
 
@@ -63,28 +74,36 @@ void OrvantiProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvantiProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! textIsValidUtf8 (data, sizeInBytes))
+    if (! StateBlockGuard::mayParse (data, sizeInBytes))
         return;
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    dropBinaryAttributes (*xml);
-    auto tree = juce::ValueTree::fromXml (*xml);
-    const auto version = (int) tree.getProperty (schemaVersionId, 1);
+    juce::StringArray ids;
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ids.add (ranged->getParameterID());
+
+    // The restored tree holds the version and one child per stored parameter, nothing else
+    // of the block: what it does not know never sticks to later saves.
+    const auto stored = findStoredChildren (*xml, ids);
+    const auto version = xml->getIntAttribute (schemaVersionId, 1);
+    juce::ValueTree tree (parameters.state.getType());
 
     if (version < currentSchemaVersion)
     {
         // Schema 1 stored the steps as "off when zero or less"; only they carry over,
         // every other parameter comes back at its default.
-        auto migrated = parameters.copyState();
+        tree = parameters.copyState();
 
         for (auto* parameter : getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             {
-                auto child = migrated.getChildWithProperty (idId, ranged->getParameterID());
+                auto child = tree.getChildWithProperty (idId, ranged->getParameterID());
 
                 if (child.isValid())
                     child.setProperty (valueId, (double) ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
@@ -93,17 +112,21 @@ void OrvantiProcessor::setStateInformation (const void* data, int sizeInBytes)
         for (int n = 1; n <= OrvantiParameters::numSteps; ++n)
         {
             const auto id = OrvantiParameters::stepId (n);
-            const auto oldChild = tree.getChildWithProperty (idId, id);
-            auto newChild = migrated.getChildWithProperty (idId, id);
+            const auto* oldChild = stored.first[(size_t) ids.indexOf (id)];
+            auto newChild = tree.getChildWithProperty (idId, id);
 
-            if (oldChild.isValid() && newChild.isValid())
-                newChild.setProperty (valueId, (float) oldChild.getProperty (valueId, 0.0f) > 0.0f ? 1 : 0, nullptr);
+            if (oldChild != nullptr && newChild.isValid())
+                newChild.setProperty (valueId, (float) oldChild->getDoubleAttribute (valueId, 0.0) > 0.0f ? 1 : 0, nullptr);
         }
-
-        tree = migrated;
+    }
+    else
+    {
+        // In the block's order, which later saves keep.
+        for (const auto* child : xml->getChildIterator())
+            if (const auto index = ids.indexOf (child->getStringAttribute (idId)); index >= 0 && stored.last[(size_t) index] == child)
+                tree.appendChild (storedChild (ids[index], *child), nullptr);
     }
 
-    dropValuesThatReadAsNaN (tree);
     tree.setProperty (schemaVersionId, currentSchemaVersion, nullptr);
     parameters.replaceState (tree);
 }

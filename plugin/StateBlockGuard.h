@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+/** A check of a state block before the framework's XML reader sees it. Blocks come from
+    project and preset files, which are shared: the reader recurses once per nesting level,
+    expands a document type's entities without bound, and grows faster than the text on
+    some shapes, so a small hostile block could crash or freeze the host. A block this
+    plug-in writes is under a kilobyte, two levels deep and has no document type; anything
+    far from that is refused here, in linear time and without allocating. */
+namespace StateBlockGuard
+{
+/** Larger blocks are refused unread: far above what the state ever needs, yet small
+    enough that the framework reads even the worst text of this size in well under a
+    second. */
+constexpr int maxBlockSize = 256 * 1024;
+
+/** Elements nested deeper than this are refused (the state tree has two levels). */
+constexpr int maxNestingDepth = 16;
+
+/** True when the framework may parse the block: within the size limit, its text (the
+    bytes getXmlFromBinary reads) valid UTF-8 and, up to the end of the root element,
+    no deeper than the limit, with no document type or other markup declaration and no
+    entity references beyond the five predefined ones and numeric character references. */
+bool mayParse (const void* data, int sizeInBytes);
+} // namespace StateBlockGuard

@@ -1,0 +1,210 @@
+#include "HostedPlugin.h"
+#include "Vst3Module.h"
+#include "tests/state/HostileStateBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace Steinberg;
+using HostileStateBlocks::Bytes;
+
+namespace
+{
+/** The wrapper's trailer, behind the plug-in's block:
+    <zero word><private data><u64 size of the private data>JUCEPrivateData. */
+constexpr char trailerId[] = "JUCEPrivateData";
+constexpr size_t trailerIdSize = sizeof (trailerId) - 1;
+
+void appendWord64 (Bytes& bytes, uint64_t word)
+{
+    for (int shift = 0; shift < 64; shift += 8)
+        bytes.push_back ((uint8_t) (word >> shift));
+}
+
+/** The block followed by a trailer holding `privateData`, whose size field states
+    `statedSize` when given, the true size otherwise. */
+Bytes withTrailer (Bytes block, const Bytes& privateData, std::optional<uint64_t> statedSize = {})
+{
+    appendWord64 (block, 0);
+    block.insert (block.end(), privateData.begin(), privateData.end());
+    appendWord64 (block, statedSize.value_or (privateData.size()));
+    block.insert (block.end(), trailerId, trailerId + trailerIdSize);
+    return block;
+}
+
+/** The private data as the wrapper writes it: a tree holding the bypass state. */
+Bytes bypassData (bool bypassed)
+{
+    juce::ValueTree tree (trailerId);
+    tree.setProperty ("Bypass", bypassed, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    const auto* bytes = static_cast<const uint8_t*> (out.getData());
+    return Bytes (bytes, bytes + out.getDataSize());
+}
+
+/** Private data naming the wrapper's tree type, then `repeats` copies of `bytes`. */
+Bytes privateTree (std::initializer_list<int> bytes, int repeats)
+{
+    Bytes data (trailerId, trailerId + trailerIdSize + 1);
+
+    for (int i = 0; i < repeats; ++i)
+        for (const auto byte : bytes)
+            data.push_back ((uint8_t) byte);
+
+    return data;
+}
+
+/** Only a trailer's size field and identifier: 23 bytes. */
+Bytes withSizeFieldOnly (uint64_t statedSize)
+{
+    Bytes block;
+    appendWord64 (block, statedSize);
+    block.insert (block.end(), trailerId, trailerId + trailerIdSize);
+    return block;
+}
+
+Bytes restorableBlock() { return StateBlocks::blockFromText (HostileStateBlocks::restorableText()); }
+
+/** A valid state whose trailer states a size that does not fit the block. */
+Bytes restorableWithSizeField (uint64_t (*statedSize) (size_t blockSize))
+{
+    const auto block = withTrailer (restorableBlock(), {});
+    return withTrailer (restorableBlock(), {}, statedSize (block.size()));
+}
+
+struct Row
+{
+    const char* name;
+    bool restores;    // the block's setting comes back; otherwise nothing changes
+    bool bypassAfter; // the bypass state afterwards: it was on before every row
+    Bytes (*block)();
+
+    friend void PrintTo (const Row& row, std::ostream* out) { *out << row.name; }
+};
+
+std::vector<Row> rows()
+{
+    // The plug-in's own rows: blocks without a trailer reach it whole.
+    std::vector<Row> result;
+
+    for (const auto& row : HostileStateBlocks::xmlRows())
+        result.push_back ({ row.name, row.restores, true, row.block });
+
+    // A valid state with the trailer as the wrapper writes it, and with trailers that do
+    // not fit the block (a trailer without private data fits a size field of up to the
+    // block's size less 31): the plug-in's state comes back either way.
+    const std::vector<Row> trailerRows {
+        { "TrailerAsTheWrapperWritesIt", true, false, []
+            { return withTrailer (restorableBlock(), bypassData (false)); } },
+        { "TrailerWithNoPrivateData", true, true, []
+            { return withTrailer (restorableBlock(), {}); } },
+        { "TrailerSizeLargerThanTheBlock", true, true, []
+            { return restorableWithSizeField ([] (size_t size)
+                  { return (uint64_t) size + 1; }); } },
+        { "TrailerSizeEqualToTheBlock", true, true, []
+            { return restorableWithSizeField ([] (size_t size)
+                  { return (uint64_t) size; }); } },
+        { "TrailerSizeOneTooLarge", true, true, []
+            { return restorableWithSizeField ([] (size_t size)
+                  { return (uint64_t) size - 30; }); } },
+        { "TrailerSizeHuge", true, true, []
+            { return restorableWithSizeField ([] (size_t)
+                  { return ~(uint64_t) 0; }); } },
+        { "TrailerAloneIn23Bytes", false, true, []
+            { return withSizeFieldOnly (1000); } },
+
+        // Private data that is not the wrapper's: a tree whose counts its reader trusts.
+        { "PrivateDataCountingTwoBillionProperties", true, true, []
+            { return withTrailer (restorableBlock(), privateTree ({ 4, 0xff, 0xff, 0xff, 0x7f }, 1)); } },
+        { "PrivateDataNested100000Deep", true, true, []
+            { return withTrailer (restorableBlock(), privateTree ({ 0, 1, 1, 'a', 0 }, 100000)); } },
+    };
+
+    result.insert (result.end(), trailerRows.begin(), trailerRows.end());
+    return result;
+}
+
+bool setState (Vst3::Plugin& plugin, const Bytes& block)
+{
+    Vst3::MemoryStream stream (std::vector<char> (block.begin(), block.end()));
+    return plugin.component->setState (&stream) == kResultOk;
+}
+
+Bytes componentState (Vst3::Plugin& plugin)
+{
+    Vst3::MemoryStream stream;
+    EXPECT_EQ (plugin.component->getState (&stream), kResultOk);
+    return Bytes (stream.data().begin(), stream.data().end());
+}
+
+struct SavedState
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    std::optional<bool> bypassed;
+};
+
+/** A saved component state: the plug-in's block, and the bypass state from the trailer. */
+SavedState readSavedState (const Bytes& state)
+{
+    constexpr size_t trailerSize = trailerIdSize + 16;
+
+    if (state.size() < trailerSize || ! std::equal (trailerId, trailerId + trailerIdSize, state.end() - (long) trailerIdSize))
+        return {};
+
+    uint64_t privateSize = 0;
+    for (size_t i = 0; i < 8; ++i)
+        privateSize |= (uint64_t) state[state.size() - trailerIdSize - 8 + i] << (8 * i);
+
+    if (privateSize > state.size() - trailerSize)
+        return {};
+
+    const auto blockSize = state.size() - trailerSize - privateSize;
+    const auto privateData = juce::ValueTree::readFromData (state.data() + blockSize + 8, privateSize);
+    return { StateBlocks::xmlOfBlock (state.data(), blockSize), privateData.hasProperty ("Bypass") ? std::optional<bool> ((bool) privateData["Bypass"]) : std::nullopt };
+}
+
+class HostedHostileState : public testing::TestWithParam<Row>
+{
+};
+
+std::string rowName (const testing::TestParamInfo<Row>& info) { return info.param.name; }
+} // namespace
+
+// Each row runs in a process of its own, with a 1 MB stack, a CPU-time and an address-space
+// limit (tests/CMakeLists.txt): a crash, a freeze or a runaway allocation fails that row alone.
+TEST_P (HostedHostileState, IsRefusedOrRestoredThroughTheComponentAndLeavesNothingBehind)
+{
+    const auto& row = GetParam();
+
+    Vst3::Module module (HostedPlugin::moduleFile());
+    Vst3::Plugin plugin (module);
+    ASSERT_TRUE (plugin.component);
+
+    const auto beforeBlock = StateBlocks::blockFromText (StateBlocks::stateText (HostileStateBlocks::paramsOf (StateBlocks::offDefaultSetting()), juce::String ("2")));
+    ASSERT_TRUE (setState (plugin, withTrailer (beforeBlock, bypassData (true))));
+    const auto before = componentState (plugin);
+    ASSERT_EQ (HostileStateBlocks::savedStateFault (readSavedState (before).xml.get(), StateBlocks::offDefaultSetting()), "");
+
+    setState (plugin, row.block());
+    const auto after = componentState (plugin);
+
+    if (row.restores)
+    {
+        const auto saved = readSavedState (after);
+        EXPECT_EQ (HostileStateBlocks::savedStateFault (saved.xml.get(), HostileStateBlocks::restorableSetting()), "");
+        EXPECT_EQ (saved.bypassed, row.bypassAfter);
+    }
+    else
+    {
+        EXPECT_EQ (after, before) << "a refused block changed the state";
+    }
+
+    // The saved state restores like any other.
+    Vst3::Plugin reloaded (module);
+    ASSERT_TRUE (setState (reloaded, after));
+    EXPECT_EQ (componentState (reloaded), after);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, HostedHostileState, testing::ValuesIn (rows()), rowName);
