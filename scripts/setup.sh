@@ -34,26 +34,33 @@ fi
 
 # A private apt tree that only knows trixie's source index, at the mirror the
 # machine already uses; the system's own lists and sources stay untouched.
+# apt-get's options for a private apt tree in the folder $1.
+privateAptOptions()
+{
+    printf '%s\n' -o "Dir::Etc::sourcelist=$1/sources.list" -o "Dir::Etc::sourceparts=-" \
+        -o "Dir::State::Lists=$1/lists" -o "Dir::Cache=$1/cache" -o "APT::Architectures=amd64" \
+        -o "APT::Get::List-Cleanup=0" -o "Debug::NoLocking=1" -o "APT::Sandbox::User=$(id -un)"
+    mkdir -p "$1/lists/partial" "$1/cache/archives/partial"
+}
+# The mirror the machine's apt configuration uses for bookworm.
+debianMirror()
+{
+    local mirror
+    mirror="$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" { print $1; exit }')"
+    [ -n "$mirror" ] || { echo "setup: cannot find the bookworm archive in apt's configuration" >&2; exit 1; }
+    echo "${mirror%/}"
+}
+
 aptDir="$deps/apt"
-aptOpts=(
-    -o "Dir::Etc::sourcelist=$aptDir/sources.list"
-    -o "Dir::Etc::sourceparts=-"
-    -o "Dir::State::Lists=$aptDir/lists"
-    -o "Dir::Cache=$aptDir/cache"
-    -o "APT::Get::List-Cleanup=0"
-    -o "Debug::NoLocking=1"
-    -o "APT::Sandbox::User=$(id -un)"
-)
+mapfile -t aptOpts < <(privateAptOptions "$aptDir")
 
 privateAptReady=0
 preparePrivateApt()
 {
     [ "$privateAptReady" -eq 1 ] && return
-    mkdir -p "$aptDir/lists/partial" "$aptDir/cache/archives/partial"
     local mirror
-    mirror="$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" { print $1; exit }')"
-    [ -n "$mirror" ] || { echo "setup: cannot find the bookworm archive in apt's configuration" >&2; exit 1; }
-    echo "deb-src ${mirror%/} trixie main" > "$aptDir/sources.list"
+    mirror="$(debianMirror)"
+    echo "deb-src $mirror trixie main" > "$aptDir/sources.list"
     apt-get "${aptOpts[@]}" -qq update
     privateAptReady=1
 }
@@ -136,24 +143,13 @@ fi
 windows="$deps/windows"
 winDownloads="$windows/downloads"
 winApt="$windows/apt"
-winAptOpts=(
-    -o "Dir::Etc::sourcelist=$winApt/sources.list"
-    -o "Dir::Etc::sourceparts=-"
-    -o "Dir::State::Lists=$winApt/lists"
-    -o "Dir::Cache=$winApt/cache"
-    -o "APT::Architectures=amd64"
-    -o "APT::Get::List-Cleanup=0"
-    -o "Debug::NoLocking=1"
-    -o "APT::Sandbox::User=$(id -un)"
-)
+mapfile -t winAptOpts < <(privateAptOptions "$winApt")
+# Points the private tree at one suite's binary (deb) or source (deb-src) index.
 winApt()
 {
-    local suite="$1" kind="$2"
-    mkdir -p "$winApt/lists/partial" "$winApt/cache/archives/partial"
-    local mirror
-    mirror="$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" { print $1; exit }')"
-    [ -n "$mirror" ] || { echo "setup: cannot find the bookworm archive in apt's configuration" >&2; exit 1; }
-    echo "$kind ${mirror%/} $suite main" > "$winApt/sources.list"
+    local suite="$1" kind="$2" mirror
+    mirror="$(debianMirror)"
+    echo "$kind $mirror $suite main" > "$winApt/sources.list"
     rm -f "$winApt"/lists/*_Packages* "$winApt"/lists/*_Sources*
     apt-get "${winAptOpts[@]}" -qq update
 }
@@ -211,11 +207,11 @@ winBuildStatic()
     dpkg-source --no-check -x "$(ls "$winDownloads/$package"_*.dsc | tail -n 1)" "$src/$package" >/dev/null
     cmake -S "$src/$package" -B "$src/$package-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGWToolchain.cmake" -DCMAKE_INSTALL_PREFIX="$winPrefix" \
-        -DCMAKE_PREFIX_PATH="$winPrefix" "$@" >/dev/null
+        -DCMAKE_PREFIX_PATH="$winPrefix" -Wno-dev "$@" >/dev/null
     cmake --build "$src/$package-build" --parallel "${ORVANTI_BUILD_JOBS:-2}" >/dev/null
     cmake --install "$src/$package-build" >/dev/null
     for h in $headers; do cp "$src/$package/$h" "$winPrefix/include/"; done
-    rm -rf "$src/$package" "$src/$package-build"
+    rm -rf "$src" # with the unpacked orig tarball
     echo "setup: static $package for Windows in .deps/windows/prefix"
 }
 winBuildStatic libpng1.6 lib/libpng16.a "" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
