@@ -16,4 +16,6 @@ jobs="$(orvantiBuildJobs 2)"
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGWToolchain.cmake" >/dev/null
 cmake --build build-windows --parallel "$jobs"
+# The build ran JUCE's VST3 helper under Wine: stop that prefix's Wine server.
+cmake/windows/wine-run.sh --prefix "$root/build-windows/wine" --stop
 echo "$root/build-windows/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"
