@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the
 # Release build's CTest suite (headless, under a virtual display when there is
-# no X server), then the sanitizer build's suite.
+# no X server; with the Windows bundle's tests, under Wine), then the sanitizer
+# build's suite.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,6 +20,9 @@ runHeadless()
 {
     if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
 }
+
+# The Windows bundle (build-windows/), which tests/windows checks under Wine.
+bash scripts/build-windows.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --parallel "$jobs"

@@ -1,5 +1,7 @@
 # Runs Steinberg's validator on the bundle and reads its report.
-#   cmake -D VALIDATOR=<program> -D BUNDLE=<bundle> -P RunValidator.cmake
+#   cmake -D VALIDATOR=<program> -D BUNDLE=<bundle> [-D LAUNCHER=<program>] -P RunValidator.cmake
+# LAUNCHER, if given, runs the validator (Wine, for the Windows one: see
+# tests/windows).
 # Every test must pass except "Scan Programs": it flags the name of the single
 # program, which is empty by design. Any other failure, a crash or a report
 # that does not add up fails this test.
@@ -9,7 +11,7 @@ set (allowedFailure "Scan Programs")
 # The bundle path may come as <module folder>/../..: the validator wants it plain.
 get_filename_component (BUNDLE "${BUNDLE}" ABSOLUTE)
 
-execute_process (COMMAND "${VALIDATOR}" "${BUNDLE}"
+execute_process (COMMAND ${LAUNCHER} "${VALIDATOR}" "${BUNDLE}"
     OUTPUT_VARIABLE output
     ERROR_VARIABLE errors
     RESULT_VARIABLE exitCode)
@@ -17,6 +19,7 @@ execute_process (COMMAND "${VALIDATOR}" "${BUNDLE}"
 # CMake lists split on ";" and treat square brackets specially: map both away
 # before splitting the report into lines.
 string (REPLACE ";" "," text "${output}")
+string (REPLACE "\r" "" text "${text}") # Windows line ends, under Wine
 string (REPLACE "[" "<" text "${text}")
 string (REPLACE "]" ">" text "${text}")
 string (REPLACE "\n" ";" lines "${text}")

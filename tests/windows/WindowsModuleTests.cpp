@@ -1,6 +1,7 @@
-// The Windows version resource and manifest, compiled here with MinGW's
-// resource compiler: the fixed version block is read from the compiled .res,
-// the rest from the resource script that windres makes back from it.
+// The Windows module as a Windows loader sees it, read with MinGW's binutils:
+// its exports and imports (objdump), and its version resource and manifest
+// (windres reads them back out of the DLL: the fixed version block as binary,
+// the rest as a resource script).
 
 #include <juce_core/juce_core.h>
 
@@ -8,10 +9,23 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace
 {
-const juce::File resources (ORVANTI_WINDOWS_RESOURCES_DIR);
+const juce::File module (ORVANTI_WINDOWS_MODULE);
+
+/** Runs a command; its output, or a failure naming the command. */
+juce::String run (const juce::StringArray& command, juce::String* output = nullptr)
+{
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return "cannot start " + command[0];
+    const auto text = process.readAllProcessOutput();
+    if (output != nullptr)
+        *output = text;
+    return process.getExitCode() == 0 ? juce::String() : command.joinIntoString (" ") + "\n" + text;
+}
 
 struct Compiled
 {
@@ -19,30 +33,53 @@ struct Compiled
     juce::String script;
 };
 
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    if (! process.start (command))
-        return "cannot start " + command[0];
-    auto output = process.readAllProcessOutput();
-    return process.getExitCode() == 0 ? juce::String() : command.joinIntoString (" ") + "\n" + output;
-}
-
-Compiled compile()
+Compiled readResources()
 {
     const juce::TemporaryFile res (".res"), script (".rc");
     Compiled result;
 
-    // No MinGW compiler is installed: the host's preprocessor serves.
-    const auto failure = run ({ ORVANTI_WINDRES, "--preprocessor=cpp", "--preprocessor-arg=-DRC_INVOKED", "--include-dir", resources.getFullPathName(), "-i", resources.getChildFile ("Orvanti.rc").getFullPathName(), "-O", "res", "-o", res.getFile().getFullPathName() });
-    EXPECT_EQ (failure, "");
+    const auto failure = run ({ ORVANTI_WINDRES, "-i", module.getFullPathName(), "-O", "res", "-o", res.getFile().getFullPathName() });
+    EXPECT_EQ (failure, "") << "build the Windows module: scripts/build-windows.sh";
     if (failure.isNotEmpty())
         return result;
 
-    EXPECT_EQ (run ({ ORVANTI_WINDRES, "-i", res.getFile().getFullPathName(), "-O", "rc", "-o", script.getFile().getFullPathName() }), "");
+    // Straight from the DLL: by way of the .res, windres loses the languages.
+    EXPECT_EQ (run ({ ORVANTI_WINDRES, "-i", module.getFullPathName(), "-O", "rc", "-o", script.getFile().getFullPathName() }), "");
     res.getFile().loadFileAsData (result.res);
     result.script = script.getFile().loadFileAsString();
     return result;
+}
+
+/** objdump's view of the PE headers: the export table and the imported DLLs. */
+struct PeTables
+{
+    juce::String exportName;
+    std::set<juce::String> exports, importedDlls;
+};
+
+PeTables readTables()
+{
+    juce::String dump;
+    const auto failure = run ({ ORVANTI_OBJDUMP, "-p", module.getFullPathName() }, &dump);
+    EXPECT_EQ (failure, "") << "build the Windows module: scripts/build-windows.sh";
+
+    PeTables tables;
+    bool inExportNames = false;
+    for (const auto& rawLine : juce::StringArray::fromLines (dump))
+    {
+        const auto line = rawLine.trim();
+        if (line.startsWith ("Name ") && tables.exportName.isEmpty())
+            tables.exportName = line.fromFirstOccurrenceOf ("Name", false, false).trim().fromFirstOccurrenceOf (" ", false, false);
+        else if (line.startsWith ("DLL Name:"))
+            tables.importedDlls.insert (line.fromFirstOccurrenceOf (":", false, false).trim().toLowerCase());
+        else if (line == "[Ordinal/Name Pointer] Table")
+            inExportNames = true;
+        else if (inExportNames && line.startsWith ("["))
+            tables.exports.insert (line.fromFirstOccurrenceOf ("]", false, false).trim());
+        else if (inExportNames && line.isNotEmpty())
+            inExportNames = false;
+    }
+    return tables;
 }
 
 /** The resource statements of a decompiled script, keyed by "<name> <type>",
@@ -106,9 +143,9 @@ std::map<juce::String, juce::String> stringValues (const juce::String& body)
 }
 } // namespace
 
-TEST (WindowsResources, FixedVersionIsOneZeroZeroZeroWithEverythingElseZero)
+TEST (WindowsModule, FixedVersionIsOneZeroZeroZeroWithEverythingElseZero)
 {
-    const auto compiled = compile();
+    const auto compiled = readResources();
     ASSERT_GT (compiled.res.getSize(), 0u);
 
     // VS_FIXEDFILEINFO: the signature 0xFEEF04BD, then twelve 32-bit words.
@@ -133,9 +170,9 @@ TEST (WindowsResources, FixedVersionIsOneZeroZeroZeroWithEverythingElseZero)
     EXPECT_EQ (word (10), 0u) << "file subtype";
 }
 
-TEST (WindowsResources, VersionStringsAreUsEnglishCodePage1252)
+TEST (WindowsModule, VersionStringsAreUsEnglishCodePage1252)
 {
-    const auto compiled = compile();
+    const auto compiled = readResources();
     const auto found = resourcesIn (compiled.script);
     ASSERT_EQ (found.count ("1 VERSIONINFO"), 1u) << compiled.script;
 
@@ -154,9 +191,9 @@ TEST (WindowsResources, VersionStringsAreUsEnglishCodePage1252)
     EXPECT_EQ (stringValues (version.body), expected);
 }
 
-TEST (WindowsResources, ManifestRunsAsInvokerWithCommonControlsSix)
+TEST (WindowsModule, ManifestRunsAsInvokerWithCommonControlsSix)
 {
-    const auto compiled = compile();
+    const auto compiled = readResources();
     const auto found = resourcesIn (compiled.script);
     ASSERT_EQ (found.count ("2 24"), 1u) << "manifest: type 24, ID 2\n"
                                          << compiled.script;
@@ -183,4 +220,26 @@ TEST (WindowsResources, ManifestRunsAsInvokerWithCommonControlsSix)
     EXPECT_EQ (identity->getStringAttribute ("version"), "6.0.0.0");
     EXPECT_EQ (identity->getStringAttribute ("processorArchitecture"), "*");
     EXPECT_EQ (identity->getStringAttribute ("language"), "*");
+}
+
+TEST (WindowsModule, ExportsOnlyTheThreeEntryPointsUnderItsOwnName)
+{
+    const auto tables = readTables();
+    EXPECT_EQ (tables.exports, (std::set<juce::String> { "ExitDll", "GetPluginFactory", "InitDll" }));
+    EXPECT_EQ (tables.exportName, "The Orvanti.vst3");
+}
+
+TEST (WindowsModule, ImportsOnlySystemDllsAndTheSystemCRuntime)
+{
+    // Anything else would have to ship beside the module: MinGW's C++ runtime
+    // (libstdc++-6, libgcc_s_seh-1, libwinpthread-1), zlib1, a png or jpeg DLL.
+    // A change of C runtime (ucrtbase, api-ms-win-crt-*) shows here too.
+    const std::set<juce::String> system {
+        "advapi32.dll", "comctl32.dll", "comdlg32.dll", "d2d1.dll", "d3d11.dll", "dbghelp.dll", "dcomp.dll", "dwmapi.dll", "dxgi.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "sapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "uuid.dll", "version.dll", "wininet.dll", "winmm.dll", "winspool.drv", "ws2_32.dll"
+    };
+    const auto tables = readTables();
+    ASSERT_FALSE (tables.importedDlls.empty());
+    EXPECT_EQ (tables.importedDlls.count ("msvcrt.dll"), 1u);
+    for (const auto& dll : tables.importedDlls)
+        EXPECT_EQ (system.count (dll), 1u) << dll << " is not a Windows system DLL";
 }

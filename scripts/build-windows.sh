@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Cross-builds the 64-bit Windows VST3 bundle (with MinGW-w64, see
+# cmake/MinGWToolchain.cmake) into build-windows/, together with what its tests
+# run under Wine (tests/windows), and prints the bundle's path.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/setup.sh
+
+source scripts/build-jobs.sh
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+jobs="$(orvantiBuildJobs 2)"
+
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGWToolchain.cmake" >/dev/null
+cmake --build build-windows --parallel "$jobs"
+# The build ran JUCE's VST3 helper under Wine: stop that prefix's Wine server.
+cmake/windows/wine-run.sh --prefix "$root/build-windows/wine" --stop
+echo "$root/build-windows/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"
