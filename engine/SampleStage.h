@@ -1,7 +1,6 @@
 #pragma once
 
-#include "plugin/OrvantiProcessor.h"
-#include "plugin/ParameterLayout.h"
+#include "OrvantiEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +16,7 @@
     #define ORVANTI_ENGINE_SSE41 0
 #endif
 
-/*  The sample stage, inlined into the per-sample loop of processBlock.
+/*  The sample stage, inlined into the per-sample loop of process.
 
     It follows the stage's formulas operation for operation. The speed comes only
     from work whose result is known to be the same bits: values cached with their
@@ -130,7 +129,7 @@ inline void readSlice (const Slice& slice, double repeatPhase, Run& run, int j) 
 }
 } // namespace OrvantiSampleStage
 
-inline OrvantiProcessor::StageControls OrvantiProcessor::stageControlsFor (float gate,
+inline OrvantiEngine::StageControls OrvantiEngine::stageControlsFor (float gate,
     float mix,
     float level,
     double samplesPerStep,
@@ -169,7 +168,7 @@ inline OrvantiProcessor::StageControls OrvantiProcessor::stageControlsFor (float
 }
 
 template <int numChannels>
-inline void OrvantiProcessor::gateAndSource (StageRun& run,
+inline void OrvantiEngine::gateAndSource (StageRun& run,
     int j,
     float* const* channels,
     int k,
@@ -182,14 +181,14 @@ inline void OrvantiProcessor::gateAndSource (StageRun& run,
     using OrvantiSampleStage::gateEnvelope;
     const auto plateau = OrvantiSampleStage::plateauEnvelope;
 
-    if (stepMode == OrvantiParameters::stepPlay)
+    if (stepMode == OrvantiChoices::stepPlay)
     {
         run.envelope[j] = gateEnvelope (stepFraction, controls.gateFraction, controls.stepFade, plateau);
 
         for (int c = 0; c < numChannels; ++c)
             run.source[c][j] = channels[c][k];
     }
-    else if (stepMode == OrvantiParameters::stepStutter && slice.length > 0)
+    else if (stepMode == OrvantiChoices::stepStutter && slice.length > 0)
     {
         const auto repeatPhase = stepFraction * repeatCount - std::floor (stepFraction * repeatCount);
         run.envelope[j] = gateEnvelope (repeatPhase, controls.gateFraction, controls.repeatFade, plateau);
@@ -207,7 +206,7 @@ inline void OrvantiProcessor::gateAndSource (StageRun& run,
 }
 
 template <int numChannels>
-inline void OrvantiProcessor::playSource (StageRun& run,
+inline void OrvantiEngine::playSource (StageRun& run,
     int j0,
     int j1,
     float* const* channels,
@@ -235,7 +234,7 @@ inline void OrvantiProcessor::playSource (StageRun& run,
 }
 
 template <int numChannels>
-inline void OrvantiProcessor::stutterSource (StageRun& run, int j0, int j1, double stepFloor, bool positionsRise, int repeatCount, const StageControls& controls, const SliceView& slice) noexcept
+inline void OrvantiEngine::stutterSource (StageRun& run, int j0, int j1, double stepFloor, bool positionsRise, int repeatCount, const StageControls& controls, const SliceView& slice) noexcept
 {
     if (slice.length <= 0)
     {
@@ -334,7 +333,7 @@ inline void OrvantiProcessor::stutterSource (StageRun& run, int j0, int j1, doub
 }
 
 template <int numChannels>
-inline void OrvantiProcessor::offSource (StageRun& run, int j0, int j1) noexcept
+inline void OrvantiEngine::offSource (StageRun& run, int j0, int j1) noexcept
 {
     // Silence as the wet source: 0 x 0 makes the wet value exactly 0.
     std::fill (run.envelope + j0, run.envelope + j1, 0.0f);
@@ -344,7 +343,7 @@ inline void OrvantiProcessor::offSource (StageRun& run, int j0, int j1) noexcept
 }
 
 template <int numChannels>
-inline void OrvantiProcessor::recordInput (float* const* channels, int first, int end) noexcept
+inline void OrvantiEngine::recordInput (float* const* channels, int first, int end) noexcept
 {
     const auto historyLength = historyBuffer.getNumSamples();
     auto count = end - first;
@@ -371,7 +370,7 @@ inline void OrvantiProcessor::recordInput (float* const* channels, int first, in
 }
 
 template <bool smoothersSteady, int numChannels>
-inline void OrvantiProcessor::mixRun (const StageRun& run,
+inline void OrvantiEngine::mixRun (const StageRun& run,
     float* const* channels,
     int first,
     int length,

@@ -25,6 +25,47 @@ OrvantiProcessor::~OrvantiProcessor() = default;
 
 const juce::String OrvantiProcessor::getName() const { return "The Orvanti"; }
 
+//==============================================================================
+OrvantiEngine::Controls OrvantiProcessor::currentControls() const noexcept
+{
+    return { tempoValue->load(), gateValue->load(), mixValue->load(), levelValue->load() };
+}
+
+void OrvantiProcessor::prepareToPlay (double newSampleRate, int)
+{
+    engine.prepare (newSampleRate, currentControls(), OrvantiChoices::readHostMode (clockValue->load()));
+}
+
+void OrvantiProcessor::reset()
+{
+    engine.reset();
+}
+
+void OrvantiProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (buffer.getNumSamples() == 0 || ! engine.isPrepared())
+        return;
+
+    OrvantiEngine::BlockSettings settings { currentControls(),
+        OrvantiChoices::readStepsPerBeat (rateValue->load()),
+        OrvantiChoices::readRepeatCount (repeatsValue->load()),
+        OrvantiChoices::readHostMode (clockValue->load()),
+        {} };
+
+    // The transport is asked for only when the clock follows it.
+    if (settings.hostMode)
+        if (auto* hostPlayHead = getPlayHead())
+            if (const auto position = hostPlayHead->getPosition())
+                settings.hostPosition = OrvantiEngine::HostPosition { position->getIsPlaying(),
+                    position->getPpqPosition() ? std::optional<double> (*position->getPpqPosition()) : std::nullopt,
+                    position->getBpm() ? std::optional<double> (*position->getBpm()) : std::nullopt };
+
+    engine.process (buffer, settings);
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* OrvantiProcessor::createEditor()
 {
     return new OrvantiEditor (*this, parameters, currentStep, currentBpm, clockRunning);

@@ -173,7 +173,7 @@ TEST (ParameterSet, EachHandleFollowsItsOwnParameterOnly)
 
 TEST (ParameterSet, ChoiceReadingRoundsAndClamps)
 {
-    using namespace OrvantiParameters;
+    using namespace OrvantiChoices;
 
     struct Case
     {

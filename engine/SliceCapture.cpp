@@ -1,6 +1,6 @@
-#include "plugin/OrvantiProcessor.h"
+#include "OrvantiEngine.h"
 
-void OrvantiProcessor::captureSlice (int length, int numChannels)
+void OrvantiEngine::captureSlice (int length, int numChannels)
 {
     sliceLength = length;
 

@@ -1,3 +1,4 @@
+#include "OrvantiEngine.h"
 #include "SampleStage.h"
 
 #include <algorithm>
@@ -8,25 +9,33 @@
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
+} // namespace
 
-bool isValidHostClock (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+OrvantiEngine::OrvantiEngine (const StepValues& steps, LiveStatus status)
+    : stepValues (steps)
+    , currentStep (status.currentStep)
+    , currentBpm (status.currentBpm)
+    , clockRunning (status.clockRunning)
 {
-    if (! position.hasValue() || ! position->getIsPlaying())
+}
+
+bool OrvantiEngine::isValidHostClock (const std::optional<HostPosition>& position) noexcept
+{
+    if (! position.has_value() || ! position->isPlaying)
         return false;
 
-    const auto ppq = position->getPpqPosition();
-    const auto bpm = position->getBpm();
+    const auto& ppq = position->ppqPosition;
+    const auto& bpm = position->bpm;
 
-    if (! ppq.hasValue() || ! bpm.hasValue())
+    if (! ppq.has_value() || ! bpm.has_value())
         return false;
 
     return std::isfinite (*ppq) && std::abs (*ppq) < 1.0e9
            && std::isfinite (*bpm) && *bpm >= 8.0 && *bpm <= 1000.0;
 }
-} // namespace
 
 //==============================================================================
-void OrvantiProcessor::prepareToPlay (double newSampleRate, int)
+void OrvantiEngine::prepare (double newSampleRate, const Controls& current, bool hostMode)
 {
     // A rate that is not a positive number, or whose four-second history would not
     // fit an int, must not reach the clock: the engine stays unprepared instead.
@@ -48,21 +57,21 @@ void OrvantiProcessor::prepareToPlay (double newSampleRate, int)
     historyBuffer.setSize (2, historyLength);
     sliceBuffer.setSize (2, historyLength);
 
-    const std::array<std::atomic<float>*, 4> controlValues { tempoValue, gateValue, mixValue, levelValue };
+    const std::array<float, 4> controlValues { current.tempo, current.gate, current.mix, current.level };
 
     for (size_t i = 0; i < controlSmoothers.size(); ++i)
     {
         controlSmoothers[i].reset (sampleRate, 0.02);
-        controlSmoothers[i].setCurrentAndTargetValue (controlValues[i]->load());
+        controlSmoothers[i].setCurrentAndTargetValue (controlValues[i]);
     }
 
     engageSmoother.reset (sampleRate, 0.005);
-    engageSmoother.setCurrentAndTargetValue (clockValue->load() < 0.5f ? 1.0f : 0.0f);
+    engageSmoother.setCurrentAndTargetValue (hostMode ? 0.0f : 1.0f);
 
-    OrvantiProcessor::reset();
+    reset();
 }
 
-void OrvantiProcessor::reset()
+void OrvantiEngine::reset()
 {
     historyBuffer.clear();
     sliceBuffer.clear();
@@ -86,23 +95,21 @@ void OrvantiProcessor::reset()
 }
 
 //==============================================================================
-void OrvantiProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void OrvantiEngine::process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-
     const auto numSamples = buffer.getNumSamples();
 
-    if (numSamples == 0 || historyBuffer.getNumSamples() == 0)
+    if (numSamples == 0 || ! isPrepared())
         return;
 
-    controlSmoothers[0].setTargetValue (tempoValue->load());
-    controlSmoothers[1].setTargetValue (gateValue->load());
-    controlSmoothers[2].setTargetValue (mixValue->load());
-    controlSmoothers[3].setTargetValue (levelValue->load());
+    controlSmoothers[tempoSmoother].setTargetValue (settings.controls.tempo);
+    controlSmoothers[gateSmoother].setTargetValue (settings.controls.gate);
+    controlSmoothers[mixSmoother].setTargetValue (settings.controls.mix);
+    controlSmoothers[levelSmoother].setTargetValue (settings.controls.level);
 
-    const auto stepsPerBeat = OrvantiParameters::readStepsPerBeat (rateValue->load());
-    const auto repeatCount = OrvantiParameters::readRepeatCount (repeatsValue->load());
-    const auto hostMode = OrvantiParameters::readHostMode (clockValue->load());
+    const auto stepsPerBeat = settings.stepsPerBeat;
+    const auto repeatCount = settings.repeatCount;
+    const auto hostMode = settings.hostMode;
 
     auto running = ! hostMode;
     auto blockBpm = 120.0f;
@@ -111,18 +118,15 @@ void OrvantiProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     if (hostMode)
     {
-        juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-
-        if (auto* hostPlayHead = getPlayHead())
-            position = hostPlayHead->getPosition();
+        const auto& position = settings.hostPosition;
 
         if (isValidHostClock (position))
         {
-            const auto hostBpm = *position->getBpm();
+            const auto hostBpm = *position->bpm;
 
             running = true;
             blockBpm = (float) hostBpm;
-            hostStepPosition = *position->getPpqPosition() * stepsPerBeat;
+            hostStepPosition = *position->ppqPosition * stepsPerBeat;
             hostStepsPerSample = hostBpm * stepsPerBeat / (sampleRate * 60.0);
 
             // The prediction was made in the previous block's steps: compare like with like.
@@ -189,7 +193,7 @@ void OrvantiProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 }
 
 template <bool smoothersSteady, int numChannels>
-void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const BlockClock& clock) noexcept
+void OrvantiEngine::runSamples (juce::AudioBuffer<float>& buffer, const BlockClock& clock) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
     const auto historyLength = historyBuffer.getNumSamples();
@@ -226,11 +230,11 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
     if constexpr (smoothersSteady)
     {
         // A smoother that does not ramp gives its target on every draw.
-        steadyBpm = hostMode ? clock.blockBpm : controlSmoothers[0].getTargetValue();
+        steadyBpm = hostMode ? clock.blockBpm : controlSmoothers[tempoSmoother].getTargetValue();
         updateQuotients (steadyBpm);
-        controls = stageControlsFor (controlSmoothers[1].getTargetValue(),
-            controlSmoothers[2].getTargetValue(),
-            controlSmoothers[3].getTargetValue(),
+        controls = stageControlsFor (controlSmoothers[gateSmoother].getTargetValue(),
+            controlSmoothers[mixSmoother].getTargetValue(),
+            controlSmoothers[levelSmoother].getTargetValue(),
             samplesPerStep,
             repeatCount);
         engage = engageSmoother.getTargetValue();
@@ -240,7 +244,7 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
     }
 
     auto modeRaw = std::numeric_limits<float>::quiet_NaN();
-    auto modeOfRaw = OrvantiParameters::readStepMode (modeRaw);
+    auto modeOfRaw = OrvantiChoices::readStepMode (modeRaw);
 
     // A status store that repeats the stored value is left out: no reader can tell.
     auto publishedStep = std::numeric_limits<int>::min();
@@ -270,10 +274,10 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
 
             if constexpr (! smoothersSteady)
             {
-                const auto tempo = controlSmoothers[0].getNextValue();
-                gate = controlSmoothers[1].getNextValue();
-                mix = controlSmoothers[2].getNextValue();
-                level = controlSmoothers[3].getNextValue();
+                const auto tempo = controlSmoothers[tempoSmoother].getNextValue();
+                gate = controlSmoothers[gateSmoother].getNextValue();
+                mix = controlSmoothers[mixSmoother].getNextValue();
+                level = controlSmoothers[levelSmoother].getNextValue();
 
                 sampleBpm = hostMode ? clock.blockBpm : tempo;
                 updateQuotients (sampleBpm);
@@ -296,14 +300,14 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
             if (! OrvantiSampleStage::sameBits (rawMode, modeRaw))
             {
                 modeRaw = rawMode;
-                modeOfRaw = OrvantiParameters::readStepMode (rawMode);
+                modeOfRaw = OrvantiChoices::readStepMode (rawMode);
             }
 
             const auto stepMode = modeOfRaw;
 
             if (running && (stepIndex != enteredStep || stepMode != enteredMode))
             {
-                if (stepMode == OrvantiParameters::stepStutter)
+                if (stepMode == OrvantiChoices::stepStutter)
                 {
                     auto length = juce::roundToInt (samplesPerStep / repeatCount);
                     length = length < 1 ? 1 : std::min (length, historyLength);
@@ -348,12 +352,12 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
             {
                 const SameStep same { stepFloor, modeValue, modeRaw, repeatCount };
 
-                if (stepMode == OrvantiParameters::stepPlay)
-                    k = sameStepRun<OrvantiParameters::stepPlay, numChannels> (run, runStart, runEnd, k, channels, sampleClock, same, controls);
-                else if (stepMode == OrvantiParameters::stepStutter)
-                    k = sameStepRun<OrvantiParameters::stepStutter, numChannels> (run, runStart, runEnd, k, channels, sampleClock, same, controls);
+                if (stepMode == OrvantiChoices::stepPlay)
+                    k = sameStepRun<OrvantiChoices::stepPlay, numChannels> (run, runStart, runEnd, k, channels, sampleClock, same, controls);
+                else if (stepMode == OrvantiChoices::stepStutter)
+                    k = sameStepRun<OrvantiChoices::stepStutter, numChannels> (run, runStart, runEnd, k, channels, sampleClock, same, controls);
                 else
-                    k = sameStepRun<OrvantiParameters::stepOff, numChannels> (run, runStart, runEnd, k, channels, sampleClock, same, controls);
+                    k = sameStepRun<OrvantiChoices::stepOff, numChannels> (run, runStart, runEnd, k, channels, sampleClock, same, controls);
             }
         }
 
@@ -367,7 +371,7 @@ void OrvantiProcessor::runSamples (juce::AudioBuffer<float>& buffer, const Block
 }
 
 template <int stepMode, int numChannels>
-int OrvantiProcessor::sameStepRun (StageRun& run,
+int OrvantiEngine::sameStepRun (StageRun& run,
     int runStart,
     int runEnd,
     int k,
@@ -458,9 +462,9 @@ int OrvantiProcessor::sameStepRun (StageRun& run,
     // position, k times a rate that is not negative plus the start.
     const auto positionsRise = sampleClock.hostMode ? sampleClock.hostStepsPerSample >= 0.0 : sampleClock.liveIncrement > 0.0;
 
-    if constexpr (stepMode == OrvantiParameters::stepPlay)
+    if constexpr (stepMode == OrvantiChoices::stepPlay)
         playSource<numChannels> (run, j0, j1, channels, first, same.stepFloor, positionsRise, controls);
-    else if constexpr (stepMode == OrvantiParameters::stepStutter)
+    else if constexpr (stepMode == OrvantiChoices::stepStutter)
         stutterSource<numChannels> (run, j0, j1, same.stepFloor, positionsRise, same.repeatCount, controls, currentSlice());
     else
         offSource<numChannels> (run, j0, j1);
@@ -468,7 +472,7 @@ int OrvantiProcessor::sameStepRun (StageRun& run,
     return k;
 }
 
-const OrvantiProcessor::StepBounds& OrvantiProcessor::boundsOfStep (double stepFloor) noexcept
+const OrvantiEngine::StepBounds& OrvantiEngine::boundsOfStep (double stepFloor) noexcept
 {
     if (juce::exactlyEqual (stepFloor, stepBounds.stepFloor))
         return stepBounds;
