@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ChoiceReading.h"
+#include "ExactCompare.h"
+#include "SampleStage.h"
+#include "StepPosition.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -94,108 +97,21 @@ public:
     int getSliceLength() const noexcept { return sliceLength; }
 
 private:
-    /** Copies the newest `length` samples of history into the slice, padding the
-        front with silence where the history holds less. */
-    void captureSlice (int length, int numChannels);
+    //==============================================================================
+    // The design's constants.
+    static constexpr double controlRampSeconds = 0.02;
+    static constexpr double engageRampSeconds = 0.005;
+    static constexpr double historySeconds = 4.0;
+    static constexpr int minHistoryLength = 16;
+    static constexpr float defaultBpm = 120.0f;
+    static constexpr double minHostBpm = 8.0, maxHostBpm = 1000.0;
+    static constexpr double hostPpqLimit = 1.0e9;
+    static constexpr double minJumpSteps = 0.00001;
+    // Hosts that report the position on a grid of 1/1920 quarter disagree with
+    // the prediction by up to a tick; only more than two ticks is a jump.
+    static constexpr double hostTicksPerQuarter = 1920.0, toleratedTicks = 2.0;
 
-    static bool isValidHostClock (const std::optional<HostPosition>& position) noexcept;
-
-    /** The sample stage's values that follow from the smoothed gate, mix and level
-        and the step length: fractions, gains and the fade of each unit. */
-    struct StageControls
-    {
-        float levelGain;
-        float mixAmount;
-        double gateFraction;
-        double stepFade;   // fade of a step, as a fraction of it
-        double repeatFade; // fade of a Stutter repeat, as a fraction of it
-    };
-
-    /** The sample stage for a run of up to `maxLength` samples, in two halves: per
-        sample, the gate envelope and the wet source before the envelope; then per
-        channel, the mix, level and engage fade of the whole run. */
-    struct StageRun
-    {
-        static constexpr int maxLength = 256;
-        static constexpr int maxChannels = 2;
-
-        float envelope[maxLength];
-        float source[maxChannels][maxLength]; // the input (Play), the read slice (Stutter) or 0
-        float mixAmount[maxLength];           // the last three only while a smoother ramps
-        float levelGain[maxLength];
-        float engage[maxLength];
-        double position[maxLength];    // in steps, for the samples that stay in one step
-        double repeatPhase[maxLength]; // of a Stutter step
-    };
-
-    StageControls stageControlsFor (float gate, float mix, float level, double samplesPerStep, int repeatCount) noexcept;
-
-    /** The slice as the stage reads it, taken afresh after each capture. */
-    struct SliceView
-    {
-        const float* channels[StageRun::maxChannels];
-        int length;
-    };
-
-    SliceView currentSlice() const noexcept
-    {
-        return { { sliceBuffer.getReadPointer (0), sliceBuffer.getReadPointer (1) }, sliceLength };
-    }
-
-    /** First half of the sample stage for sample `k` of the block (`j` of the run). */
-    template <int numChannels>
-    static void gateAndSource (StageRun& run,
-        int j,
-        float* const* channels,
-        int k,
-        int stepMode,
-        double stepFraction,
-        int repeatCount,
-        const StageControls& controls,
-        const SliceView& slice) noexcept;
-
-    /** The first half of the sample stage for samples `j0` to `j1` - 1 of the run
-        (block samples from `k0`), all in one Play step; with `positionsRise` their
-        positions never fall. */
-    template <int numChannels>
-    static void playSource (StageRun& run, int j0, int j1, float* const* channels, int k0, double stepFloor, bool positionsRise, const StageControls& controls) noexcept;
-
-    /** The same for one Off step. */
-    template <int numChannels>
-    static void offSource (StageRun& run, int j0, int j1) noexcept;
-
-    /** The same for one Stutter step. */
-    template <int numChannels>
-    static void stutterSource (StageRun& run, int j0, int j1, double stepFloor, bool positionsRise, int repeatCount, const StageControls& controls, const SliceView& slice) noexcept;
-
-    /** Records the input of block samples `first` to `end` - 1 into the history ring. */
-    template <int numChannels>
-    void recordInput (float* const* channels, int first, int end) noexcept;
-
-    /** Second half of the sample stage: mix, level and engage for `length` samples
-        of the block from `first`. */
-    template <bool smoothersSteady, int numChannels>
-    void mixRun (const StageRun& run, float* const* channels, int first, int length, const StageControls& controls, float engage) noexcept;
-
-    /** Caches of the sample stage. Each keeps a result of the stage's formulas with
-        the exact inputs it came from, so a hit gives the same bits as computing it
-        afresh; a key that is NaN never hits. */
-    struct SampleStageCache
-    {
-        float levelKey = std::numeric_limits<float>::quiet_NaN();
-        float levelGain = 0.0f;
-
-        double samplesPerStepKey = std::numeric_limits<double>::quiet_NaN();
-        double fadeSamplesKey = std::numeric_limits<double>::quiet_NaN();
-        int repeatCountKey = 0;
-        double stepFadeRatio = 0.0;   // fadeSamples / samplesPerStep
-        double repeatSamples = 0.0;   // samplesPerStep / repeatCount
-        double repeatFadeRatio = 0.0; // fadeSamples / repeatSamples
-    };
-
-    SampleStageCache stageCache;
-
-    /** What the per-sample loop takes from the per-block part of process. */
+    /** What the per-sample part takes from the per-block part of process. */
     struct BlockClock
     {
         bool hostMode;
@@ -207,71 +123,76 @@ private:
         double hostStepsPerSample;
     };
 
-    /** Where the per-sample loop takes the position from, and the internal clock,
-        which moves on every sample in both modes. */
+    /** Where a sample's position comes from, and the internal clock, which
+        moves on every sample in both modes. */
     struct SampleClock
     {
         bool hostMode;
         double hostStepPosition;
         double hostStepsPerSample;
-        double phase;         // livePhase while the loop runs
+        double phase;         // livePhase while the block runs
         double liveIncrement; // steps per sample at this sample's tempo
 
         /** Host positions are computed afresh from the block start, not accumulated. */
-        double positionAt (int k) const noexcept
-        {
-            return hostMode ? k * hostStepsPerSample + hostStepPosition : phase;
-        }
+        double positionAt (int k) const noexcept { return hostMode ? k * hostStepsPerSample + hostStepPosition : phase; }
 
-        void advance() noexcept
-        {
-            // Below 16 the wrap subtracts 16 * floor (x / 16) = 0, so x stands.
-            const auto x = phase + liveIncrement;
-            phase = (x > 0.0 && x < 16.0) ? x : x - 16.0 * std::floor (x * 0.0625);
-        }
+        void advance() noexcept { phase = OrvantiStepPosition::wrapPhase (phase + liveIncrement); }
     };
 
-    /** The step a sample has just played, for the samples after it. */
-    struct SameStep
+    /** Samples `start` to `end` - 1 of the block: one step, one mode. */
+    struct StepSegment
     {
+        int start;
+        int end;
         double stepFloor;
-        const std::atomic<float>& modeValue; // the step's parameter
-        float modeRaw;                       // its raw value as that sample read it
-        int repeatCount;
+        int stepIndex;
+        int stepMode;
     };
 
-    /** The positions whose step floor is `stepFloor`: from `low` up to but not
-        including `high`. NaN bounds hold no position. */
-    struct StepBounds
+    /** The step mode of a raw value, converted afresh only when its bits change
+        (ReferenceComparison: RawValuesAtTheEdges). */
+    struct StepModeReader
     {
-        double stepFloor = std::numeric_limits<double>::quiet_NaN();
-        double low = std::numeric_limits<double>::quiet_NaN();
-        double high = std::numeric_limits<double>::quiet_NaN();
+        float raw = std::numeric_limits<float>::quiet_NaN();
+        int mode = OrvantiChoices::readStepMode (raw);
+
+        int read (float newRaw) noexcept
+        {
+            if (! OrvantiExact::sameBits (newRaw, raw))
+                mode = OrvantiChoices::readStepMode (raw = newRaw);
+
+            return mode;
+        }
     };
 
-    StepBounds stepBounds;
+    static bool isValidHostClock (const std::optional<HostPosition>& position) noexcept;
 
-    /** The bounds of the step of `stepFloor`, kept while the step lasts. */
-    const StepBounds& boundsOfStep (double stepFloor) noexcept;
+    /** The per-block part of process: clock source, host transport and step-entry resets. */
+    BlockClock blockClock (const BlockSettings& settings, int numSamples) noexcept;
 
-    /** Renders the samples from `k` (before `runEnd`) whose position floors to the
-        same step and whose step parameter still holds the same bits; returns the
-        first sample that does not. */
-    template <int stepMode, int numChannels>
-    int sameStepRun (StageRun& run,
-        int runStart,
-        int runEnd,
-        int k,
-        float* const* channels,
-        SampleClock& sampleClock,
-        const SameStep& same,
-        const StageControls& controls) noexcept;
+    /** Segment by segment: the clock, a capture on a Stutter entry, the source, then recording and the mix. */
+    template <int numChannels>
+    void processSegments (juce::AudioBuffer<float>& buffer, const BlockClock& clock, bool smoothersRamp) noexcept;
 
-    /** The per-sample loop. With `smoothersSteady` no smoother ramps in this block,
-        so each one's value is its target on every sample. At most two channels:
-        the history has two. */
-    template <bool smoothersSteady, int numChannels>
-    void runSamples (juce::AudioBuffer<float>& buffer, const BlockClock& clock) noexcept;
+    /** The clock for the samples from `k` up to `limit`: the first by the formulas,
+        then those that follow in its step with its mode's raw bits unchanged.
+        Fills `position` and moves `sampleClock` past the segment. */
+    StepSegment clockSegment (int k, int limit, SampleClock& sampleClock, StepModeReader& modes, double* position) noexcept;
+
+    OrvantiSampleStage::SliceView currentSlice() const noexcept
+    {
+        return { { sliceBuffer.getReadPointer (0), sliceBuffer.getReadPointer (1) }, sliceLength };
+    }
+
+    /** The exact bounds of the step of `stepFloor`, cached. */
+    OrvantiStepPosition::StepBounds boundsFor (double stepFloor) noexcept;
+
+    /** Copies the newest `length` samples of history into the slice, padding the
+        front with silence where the history holds less. */
+    void captureSlice (int length, int numChannels) noexcept;
+
+    /** Records the input of block samples `first` to `end` - 1 into the history ring. */
+    void recordInput (const float* const* channels, int numChannels, int first, int end) noexcept;
 
     //==============================================================================
     const StepValues& stepValues;
@@ -286,6 +207,9 @@ private:
     std::array<juce::SmoothedValue<float>, 4> controlSmoothers;
     /** 1 passes the processed signal, 0 the dry input. */
     juce::SmoothedValue<float> engageSmoother;
+
+    OrvantiSampleStage::StageControlCache stageControlCache;
+    OrvantiStepPosition::StepBounds stepBounds; // of the last segment's step
 
     double sampleRate = 44100.0;
     double livePhase = 0.0;
