@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <iterator>
+
 /** How the engine reads the raw values of the choice parameters: each value is
     the item index as a float, whoever wrote it. */
 namespace OrvantiChoices
@@ -20,16 +22,24 @@ inline int readChoice (float rawValue, int numChoices) noexcept
     return juce::jlimit (0, numChoices - 1, juce::roundToInt (rawValue));
 }
 
-inline int readStepMode (float rawValue) noexcept { return readChoice (rawValue, 3); }
+constexpr int numStepModes = 3;
 
-/** "1/4", "1/8", "1/16", "1/32" as steps per beat. */
-inline int readStepsPerBeat (float rawValue) noexcept { return 1 << readChoice (rawValue, 4); }
+/** Steps per beat of "1/4", "1/8", "1/16", "1/32". */
+inline constexpr int stepsPerBeatOfRate[] { 1, 2, 4, 8 };
 
-/** "2 repeats" .. "8 repeats" as a repeat count. */
+/** Repeat counts of "2 repeats" .. "8 repeats". */
+inline constexpr int repeatCountOfItem[] { 2, 3, 4, 8 };
+
+inline int readStepMode (float rawValue) noexcept { return readChoice (rawValue, numStepModes); }
+
+inline int readStepsPerBeat (float rawValue) noexcept
+{
+    return stepsPerBeatOfRate[readChoice (rawValue, (int) std::size (stepsPerBeatOfRate))];
+}
+
 inline int readRepeatCount (float rawValue) noexcept
 {
-    constexpr int counts[] { 2, 3, 4, 8 };
-    return counts[readChoice (rawValue, 4)];
+    return repeatCountOfItem[readChoice (rawValue, (int) std::size (repeatCountOfItem))];
 }
 
 /** The clock is Host from a raw value of 0.5 up; no rounding. */

@@ -12,13 +12,14 @@ OrvantiProcessor::OrvantiProcessor()
     for (int n = 1; n <= OrvantiParameters::numSteps; ++n)
         stepValues[(size_t) (n - 1)] = parameters.getRawParameterValue (OrvantiParameters::stepId (n));
 
-    tempoValue = parameters.getRawParameterValue ("tempo");
-    gateValue = parameters.getRawParameterValue ("gate");
-    mixValue = parameters.getRawParameterValue ("mix");
-    levelValue = parameters.getRawParameterValue ("level");
-    clockValue = parameters.getRawParameterValue ("clock");
-    rateValue = parameters.getRawParameterValue ("rate");
-    repeatsValue = parameters.getRawParameterValue ("repeats");
+    using namespace OrvantiParameters;
+    tempoValue = parameters.getRawParameterValue (controls[tempoControl].id);
+    gateValue = parameters.getRawParameterValue (controls[gateControl].id);
+    mixValue = parameters.getRawParameterValue (controls[mixControl].id);
+    levelValue = parameters.getRawParameterValue (controls[levelControl].id);
+    clockValue = parameters.getRawParameterValue (options[clockOption].id);
+    rateValue = parameters.getRawParameterValue (options[rateOption].id);
+    repeatsValue = parameters.getRawParameterValue (options[repeatsOption].id);
 }
 
 OrvantiProcessor::~OrvantiProcessor() = default;

@@ -4,10 +4,15 @@
 
 #include <array>
 
-/** The twenty-three parameters of the plug-in, in host order. */
+/** The twenty-three parameters of the plug-in: every ID, name, item list, range
+    and default is stated here and nowhere else. In host order: the sixteen
+    steps, the three options, the four controls. */
 namespace OrvantiParameters
 {
 constexpr int numSteps = 16;
+
+/** The step parameters' items; the engine reads their indexes as step modes. */
+inline constexpr std::array<const char*, 3> stepItems { "Off", "Play", "Stutter" };
 
 /** Default item index of step1 .. step16 (Off 0, Play 1, Stutter 2). */
 constexpr std::array<int, numSteps> defaultPattern { 1, 1, 0, 2, 1, 0, 1, 2, 1, 1, 0, 2, 1, 1, 2, 2 };
@@ -15,6 +20,57 @@ constexpr std::array<int, numSteps> defaultPattern { 1, 1, 0, 2, 1, 0, 1, 2, 1, 
 /** "step1" .. "step16"; n counts from 1. */
 juce::String stepId (int n);
 
+/** "Step 1" .. "Step 16"; n counts from 1. */
+juce::String stepName (int n);
+
+/** A choice parameter besides the steps. */
+struct OptionFacts
+{
+    const char* id;
+    const char* name;
+    std::array<const char*, 4> items;
+    int numItems;
+    int defaultIndex;
+};
+
+enum Option
+{
+    clockOption = 0,
+    rateOption,
+    repeatsOption
+};
+
+inline constexpr std::array<OptionFacts, 3> options { {
+    { "clock", "Clock", { "Live", "Host" }, 2, 0 },
+    { "rate", "Step rate", { "1/4", "1/8", "1/16", "1/32" }, 4, 2 },
+    { "repeats", "Stutter repeats", { "2 repeats", "3 repeats", "4 repeats", "8 repeats" }, 4, 2 },
+} };
+
+/** A continuous parameter: its name carries its unit. */
+struct ControlFacts
+{
+    const char* id;
+    const char* name;
+    float minimum;
+    float maximum;
+    float defaultValue;
+};
+
+/** In the order in which the engine smooths them. */
+enum Control
+{
+    tempoControl = 0,
+    gateControl,
+    mixControl,
+    levelControl
+};
+
+inline constexpr std::array<ControlFacts, 4> controls { {
+    { "tempo", "Tempo (BPM)", 30.0f, 240.0f, 120.0f },
+    { "gate", "Gate (%)", 10.0f, 100.0f, 80.0f },
+    { "mix", "Mix (%)", 0.0f, 100.0f, 100.0f },
+    { "level", "Level (dB)", -24.0f, 6.0f, 0.0f },
+} };
 } // namespace OrvantiParameters
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
