@@ -2,6 +2,8 @@
 
 #include "ReferenceEngine.h"
 #include "plugin/OrvantiProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/ScriptedPlayHead.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,21 +18,6 @@ enum class BenchCase
     allPlay,
     allStutter8At32,
     hostPlaying
-};
-
-/** A host transport that moves on with every block, at 120 BPM. */
-struct AdvancingPlayHead : public juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setPpqPosition (ppq);
-        info.setBpm (120.0);
-        return info;
-    }
-
-    double ppq = 0.0;
 };
 
 /** A second of guitar-like input (tones and noise), looped block by block. */
@@ -83,10 +70,7 @@ public:
         , input (rate)
     {
         auto set = [this] (const juce::String& id, float plainValue)
-        {
-            auto* parameter = processor.parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        };
+        { TestSupport::setInOwnUnits (processor.parameters, id, plainValue); };
 
         if (benchCase == BenchCase::allPlay || benchCase == BenchCase::allStutter8At32)
             for (int n = 1; n <= 16; ++n)
@@ -115,7 +99,7 @@ public:
         processor.processBlock (buffer, midi);
 
         if (hostPlaying)
-            playHead.ppq += buffer.getNumSamples() * 120.0 / (60.0 * sampleRate);
+            playHead.advance (buffer.getNumSamples(), sampleRate);
     }
 
     /** Plays on for `seconds` before anything is measured. */
@@ -128,7 +112,7 @@ public:
 private:
     const double sampleRate;
     OrvantiProcessor processor;
-    AdvancingPlayHead playHead;
+    TestSupport::ScriptedPlayHead playHead; // at 120 BPM, moved on by every block
     bool hostPlaying = false;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
@@ -171,13 +155,13 @@ public:
         reference.processBlock (buffer);
 
         if (hostPlaying)
-            playHead.ppq += buffer.getNumSamples() * 120.0 / (60.0 * sampleRate);
+            playHead.advance (buffer.getNumSamples(), sampleRate);
     }
 
 private:
     const double sampleRate;
     ReferenceEngine reference;
-    AdvancingPlayHead playHead;
+    TestSupport::ScriptedPlayHead playHead; // at 120 BPM, moved on by every block
     bool hostPlaying = false;
     juce::AudioBuffer<float> buffer;
     BenchInput input;

@@ -204,9 +204,9 @@ TEST (HostJump, RealJumpsStillCountWhenPositionsAreRoundedToTicks)
 
     const Case cases[] {
         { "loop back by a beat", [] (EngineHarness& h)
-            { h.playHead.ppq = *h.playHead.ppq - 1.0; } },
+            { h.playHead.ppq = h.playHead.ppq - 1.0; } },
         { "relocate forward by half a beat", [] (EngineHarness& h)
-            { h.playHead.ppq = *h.playHead.ppq + 0.5; } },
+            { h.playHead.ppq = h.playHead.ppq + 0.5; } },
         { "stop and restart", [] (EngineHarness& h)
             {
                 h.playHead.playing = false;
@@ -273,7 +273,7 @@ TEST (HostJump, ADifferenceOfMoreThanTwoTicksOrTwoSamplesIsAJump)
         setUpHost (harness, c.sampleRate, c.bpm, c.rateIndex);
         harness.run (1024, { 512 });
 
-        harness.playHead.ppq = *harness.playHead.ppq + c.offsetInSteps / (1 << c.rateIndex);
+        harness.playHead.ppq = harness.playHead.ppq + c.offsetInSteps / (1 << c.rateIndex);
         harness.process (512);
 
         EXPECT_EQ (historyWasForgottenInLastBlock (harness, 512), c.isJump);

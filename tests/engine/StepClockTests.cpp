@@ -105,8 +105,10 @@ TEST (StepClock, HostClockIsUsableOnlyWhenPlayingWithAFinitePositionAndATempoFro
         harness.setAllSteps (stutter);
         harness.playHead.hasPosition = c.hasPosition;
         harness.playHead.playing = c.playing;
-        harness.playHead.ppq = c.ppq;
-        harness.playHead.bpm = c.bpm;
+        harness.playHead.hasPpq = c.ppq.hasValue();
+        harness.playHead.ppq = c.ppq.orFallback (0.0);
+        harness.playHead.hasBpm = c.bpm.hasValue();
+        harness.playHead.bpm = c.bpm.orFallback (0.0);
 
         if (! c.hasPlayHead)
             harness.processor.setPlayHead (nullptr);

@@ -1,36 +1,10 @@
 #include "ComparisonRig.h"
 
+#include "support/ParameterSetting.h"
+
 #include <cmath>
 #include <cstring>
 #include <sstream>
-
-juce::Optional<juce::AudioPlayHead::PositionInfo> TestTransport::getPosition() const
-{
-    if (! hasPosition)
-        return {};
-
-    PositionInfo info;
-    info.setIsPlaying (playing);
-
-    if (hasPpq)
-        info.setPpqPosition (ticksPerQuarter > 0 ? std::round (ppq * ticksPerQuarter) / ticksPerQuarter : ppq);
-
-    if (hasBpm)
-        info.setBpm (bpm);
-
-    return info;
-}
-
-void TestTransport::advance (int numSamples, double sampleRate)
-{
-    if (! playing)
-        return;
-
-    ppq += numSamples * bpm / (60.0 * sampleRate);
-
-    if (loopEnd > loopStart && ppq >= loopEnd)
-        ppq -= loopEnd - loopStart;
-}
 
 float guitarSample (int channel, int64_t sampleIndex, double sampleRate)
 {
@@ -55,6 +29,8 @@ ComparisonRig::ComparisonRig (int channels, double initialSampleRate)
     , configuredSampleRate (initialSampleRate)
     , numChannels (channels)
 {
+    transport.playing = false;
+
     const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
@@ -90,8 +66,7 @@ float* ComparisonRig::referenceField (const juce::String& id)
 
 void ComparisonRig::setParameter (const juce::String& id, float plainValue)
 {
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    TestSupport::setInOwnUnits (processor.parameters, id, plainValue);
     *referenceField (id) = processor.parameters.getRawParameterValue (id)->load();
 }
 

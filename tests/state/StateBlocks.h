@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/OrvantiProcessor.h"
+#include "support/ParameterSetting.h"
 
 #include <cstdint>
 #include <optional>
@@ -114,8 +115,7 @@ inline float raw (OrvantiProcessor& processor, const juce::String& id)
 /** Sets a parameter in its own units, as a host or the editor would. */
 inline void setPlain (OrvantiProcessor& processor, const juce::String& id, float value)
 {
-    auto& p = parameter (processor, id);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
+    TestSupport::setInOwnUnits (processor.parameters, id, value);
 }
 
 inline std::vector<juce::String> allIds()
