@@ -98,7 +98,7 @@ public:
 
 private:
     //==============================================================================
-    // The design's constants.
+    // The clock's and the buffers' constants.
     static constexpr double controlRampSeconds = 0.02;
     static constexpr double engageRampSeconds = 0.005;
     static constexpr double historySeconds = 4.0;

@@ -274,17 +274,25 @@ OrvantiEngine::StepSegment OrvantiEngine::clockSegment (int k, int limit, Sample
     if (sampleClock.hostMode)
     {
         // The bounds test is the step-floor test, exactly (ReferenceComparison:
-        // HostExactTransport, HostRoundedToTicks).
+        // HostExactTransport, HostRoundedToTicks). The internal clock moves on
+        // beside the host's position.
+        const auto rate = sampleClock.hostStepsPerSample;
+        const auto start = sampleClock.hostStepPosition;
+        const auto increment = sampleClock.liveIncrement;
+        auto phase = sampleClock.phase;
+
         for (; end < limit; ++end)
         {
-            const auto p = sampleClock.positionAt (end);
+            const auto p = end * rate + start;
 
             if (! bounds.contains (p) || ! sameMode())
                 break;
 
             position[end - k] = p;
-            sampleClock.advance();
+            phase = wrapPhase (phase + increment);
         }
+
+        sampleClock.phase = phase;
     }
     else
     {
