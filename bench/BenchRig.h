@@ -20,6 +20,20 @@ enum class BenchCase
     hostPlaying
 };
 
+struct NamedBenchCase
+{
+    const char* name;
+    BenchCase benchCase;
+};
+
+/** The cases under the names the benchmarks and callgrind.sh give them. */
+inline constexpr NamedBenchCase namedBenchCases[] {
+    { "Default", BenchCase::defaultPattern },
+    { "AllPlay", BenchCase::allPlay },
+    { "AllStutter8At1_32", BenchCase::allStutter8At32 },
+    { "HostPlaying", BenchCase::hostPlaying },
+};
+
 /** A second of guitar-like input (tones and noise), looped block by block. */
 class BenchInput
 {

@@ -21,20 +21,7 @@ int main (int argc, char** argv)
     const char* caseName = argc > 2 ? argv[2] : "Default";
     constexpr int blockSize = 512;
 
-    struct NamedCase
-    {
-        const char* name;
-        BenchCase benchCase;
-    };
-
-    constexpr NamedCase cases[] {
-        { "Default", BenchCase::defaultPattern },
-        { "AllPlay", BenchCase::allPlay },
-        { "AllStutter8At1_32", BenchCase::allStutter8At32 },
-        { "HostPlaying", BenchCase::hostPlaying },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : namedBenchCases)
     {
         if (std::strcmp (c.name, caseName) != 0)
             continue;
