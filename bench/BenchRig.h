@@ -2,6 +2,8 @@
 
 #include "ReferenceEngine.h"
 #include "plugin/OrvantiProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/ScriptedPlayHead.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,19 +20,18 @@ enum class BenchCase
     hostPlaying
 };
 
-/** A host transport that moves on with every block, at 120 BPM. */
-struct AdvancingPlayHead : public juce::AudioPlayHead
+struct NamedBenchCase
 {
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setPpqPosition (ppq);
-        info.setBpm (120.0);
-        return info;
-    }
+    const char* name;
+    BenchCase benchCase;
+};
 
-    double ppq = 0.0;
+/** The cases under the names the benchmarks and callgrind.sh give them. */
+inline constexpr NamedBenchCase namedBenchCases[] {
+    { "Default", BenchCase::defaultPattern },
+    { "AllPlay", BenchCase::allPlay },
+    { "AllStutter8At1_32", BenchCase::allStutter8At32 },
+    { "HostPlaying", BenchCase::hostPlaying },
 };
 
 /** A second of guitar-like input (tones and noise), looped block by block. */
@@ -83,10 +84,7 @@ public:
         , input (rate)
     {
         auto set = [this] (const juce::String& id, float plainValue)
-        {
-            auto* parameter = processor.parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        };
+        { TestSupport::setInOwnUnits (processor.parameters, id, plainValue); };
 
         if (benchCase == BenchCase::allPlay || benchCase == BenchCase::allStutter8At32)
             for (int n = 1; n <= 16; ++n)
@@ -115,7 +113,7 @@ public:
         processor.processBlock (buffer, midi);
 
         if (hostPlaying)
-            playHead.ppq += buffer.getNumSamples() * 120.0 / (60.0 * sampleRate);
+            playHead.advance (buffer.getNumSamples(), sampleRate);
     }
 
     /** Plays on for `seconds` before anything is measured. */
@@ -128,7 +126,7 @@ public:
 private:
     const double sampleRate;
     OrvantiProcessor processor;
-    AdvancingPlayHead playHead;
+    TestSupport::ScriptedPlayHead playHead; // at 120 BPM, moved on by every block
     bool hostPlaying = false;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
@@ -171,13 +169,13 @@ public:
         reference.processBlock (buffer);
 
         if (hostPlaying)
-            playHead.ppq += buffer.getNumSamples() * 120.0 / (60.0 * sampleRate);
+            playHead.advance (buffer.getNumSamples(), sampleRate);
     }
 
 private:
     const double sampleRate;
     ReferenceEngine reference;
-    AdvancingPlayHead playHead;
+    TestSupport::ScriptedPlayHead playHead; // at 120 BPM, moved on by every block
     bool hostPlaying = false;
     juce::AudioBuffer<float> buffer;
     BenchInput input;

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-// Runs the default pattern at 48 kHz in blocks of 512 for a fixed number of
-// frames inside measuredLoop, which callgrind is told to count alone; the
-// preroll before it fills the four-second history.
+// Runs one case (the default pattern unless named) at 48 kHz in blocks of 512
+// for a fixed number of frames inside measuredLoop, which callgrind is told to
+// count alone; the preroll before it fills the four-second history.
+//   orvanti_callgrind_driver [frames] [Default|AllPlay|AllStutter8At1_32|HostPlaying]
 
 [[gnu::noinline]] void measuredLoop (ProcessorBench& bench, int blocks)
 {
@@ -16,12 +18,22 @@
 int main (int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi (argv[1]) : 480000;
+    const char* caseName = argc > 2 ? argv[2] : "Default";
     constexpr int blockSize = 512;
 
-    ProcessorBench bench (BenchCase::defaultPattern, 48000.0, blockSize);
-    bench.preroll (5.0);
+    for (const auto& c : namedBenchCases)
+    {
+        if (std::strcmp (c.name, caseName) != 0)
+            continue;
 
-    measuredLoop (bench, frames / blockSize);
-    std::printf ("%d frames\n", frames / blockSize * blockSize);
-    return 0;
+        ProcessorBench bench (c.benchCase, 48000.0, blockSize);
+        bench.preroll (5.0);
+
+        measuredLoop (bench, frames / blockSize);
+        std::printf ("%s: %d frames\n", c.name, frames / blockSize * blockSize);
+        return 0;
+    }
+
+    std::fprintf (stderr, "unknown case %s\n", caseName);
+    return 1;
 }

@@ -16,18 +16,7 @@ namespace
 constexpr double sampleRates[] { 44100.0, 48000.0, 96000.0 };
 constexpr int blockSizes[] { 64, 512, 4096 };
 
-struct NamedCase
-{
-    const char* name;
-    BenchCase benchCase;
-};
-
-constexpr NamedCase cases[] {
-    { "Default", BenchCase::defaultPattern },
-    { "AllPlay", BenchCase::allPlay },
-    { "AllStutter8At1_32", BenchCase::allStutter8At32 },
-    { "HostPlaying", BenchCase::hostPlaying },
-};
+constexpr auto& cases = namedBenchCases;
 
 std::string where (double sampleRate, int blockSize)
 {

@@ -1,16 +1,18 @@
 #!/bin/sh
-# Instructions per frame of processBlock, default pattern, 48 kHz, blocks of 512
-# (a count that, unlike time, stays put on a busy machine).
-#   bench/callgrind.sh <build dir> [frames]
+# Instructions per frame of processBlock, 48 kHz, blocks of 512, the default
+# pattern unless another case is named (a count that, unlike time, stays put on
+# a busy machine).
+#   bench/callgrind.sh <build dir> [frames] [Default|AllPlay|AllStutter8At1_32|HostPlaying]
 set -eu
 
 build="${1:?usage: callgrind.sh <build dir> [frames]}"
 frames="${2:-480000}"
+case="${3:-Default}"
 driver="$build/bench/orvanti_callgrind_driver"
 out="$(mktemp /tmp/orvanti-callgrind.XXXXXX)"
 trap 'rm -f "$out"' EXIT
 
-valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='measuredLoop*' "$driver" "$frames" >/dev/null 2>&1
+valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='measuredLoop*' "$driver" "$frames" "$case" >/dev/null 2>&1
 
 # Blocks are whole, so the frames counted are frames rounded down to 512.
 measured=$(( frames / 512 * 512 ))

@@ -1,24 +1,19 @@
 #include "OrvantiEditor.h"
 
+#include "EditorLayout.h"
 #include "plugin/OrvantiProcessor.h"
+#include "plugin/ParameterLayout.h"
 
 namespace
 {
-const juce::StringArray stepItems { "Off", "Play", "Stutter" };
-
-// Item lists in the order of the parameters' choices: an attachment maps
-// choice n to item ID n + 1.
-const std::array<juce::StringArray, 3> optionItems {
-    juce::StringArray { "Live", "Host" },
-    juce::StringArray { "1/4", "1/8", "1/16", "1/32" },
-    juce::StringArray { "2 repeats", "3 repeats", "4 repeats", "8 repeats" }
-};
-const std::array<const char*, 3> optionIds { "clock", "rate", "repeats" };
-
-const std::array<const char*, 4> knobCaptions { "Tempo (BPM)", "Gate (%)", "Mix (%)", "Level (dB)" };
-const std::array<const char*, 4> knobIds { "tempo", "gate", "mix", "level" };
-
-const juce::Colour knobFillColour { 0xff79dfd0 };
+/** The parameter's own items, in the order of its choices: an attachment maps
+    choice n to item ID n + 1. */
+juce::StringArray choicesOf (juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
+{
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter (id));
+    jassert (choice != nullptr);
+    return choice != nullptr ? choice->choices : juce::StringArray();
+}
 } // namespace
 
 OrvantiEditor::OrvantiEditor (OrvantiProcessor& processorToEdit,
@@ -31,25 +26,27 @@ OrvantiEditor::OrvantiEditor (OrvantiProcessor& processorToEdit,
     , currentBpm (bpm)
     , clockRunning (running)
 {
+    using namespace OrvantiParameters;
+
     for (size_t i = 0; i < stepBoxes.size(); ++i)
     {
         auto& box = stepBoxes[i];
-        const auto stepNumber = juce::String ((int) i + 1);
+        const auto n = (int) i + 1;
 
-        box.addItemList (stepItems, 1);
-        box.setName ("Step " + stepNumber);
+        box.addItemList (choicesOf (parameters, stepId (n)), 1);
+        box.setName (stepName (n));
         addAndMakeVisible (box);
-        stepAttachments[i] = std::make_unique<ComboBoxAttachment> (parameters, "step" + stepNumber, box);
+        stepAttachments[i] = std::make_unique<ComboBoxAttachment> (parameters, stepId (n), box);
     }
 
     for (size_t k = 0; k < optionBoxes.size(); ++k)
-        optionBoxes[k].addItemList (optionItems[k], 1);
+        optionBoxes[k].addItemList (choicesOf (parameters, options[k].id), 1);
 
     for (size_t k = 0; k < optionBoxes.size(); ++k)
     {
-        optionBoxes[k].setName (optionIds[k]);
+        optionBoxes[k].setName (options[k].id);
         addAndMakeVisible (optionBoxes[k]);
-        optionAttachments[k] = std::make_unique<ComboBoxAttachment> (parameters, optionIds[k], optionBoxes[k]);
+        optionAttachments[k] = std::make_unique<ComboBoxAttachment> (parameters, options[k].id, optionBoxes[k]);
     }
 
     for (size_t k = 0; k < knobs.size(); ++k)
@@ -58,14 +55,14 @@ OrvantiEditor::OrvantiEditor (OrvantiProcessor& processorToEdit,
 
         knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 100, 24);
-        knob.setColour (juce::Slider::rotarySliderFillColourId, knobFillColour);
-        knob.setName (knobCaptions[k]);
+        knob.setColour (juce::Slider::rotarySliderFillColourId, OrvantiEditorLayout::accentColour);
+        knob.setName (controls[k].name);
         addAndMakeVisible (knob);
-        knobAttachments[k] = std::make_unique<SliderAttachment> (parameters, knobIds[k], knob);
+        knobAttachments[k] = std::make_unique<SliderAttachment> (parameters, controls[k].id, knob);
     }
 
     // Only now that every child exists, so that the first resized() places them all.
-    setSize (880, 510);
+    setSize (OrvantiEditorLayout::width, OrvantiEditorLayout::height);
     startTimerHz (20);
 }
 
@@ -73,12 +70,14 @@ OrvantiEditor::~OrvantiEditor() = default;
 
 void OrvantiEditor::resized()
 {
+    using namespace OrvantiEditorLayout;
+
     for (int i = 0; i < (int) stepBoxes.size(); ++i)
-        stepBoxes[(size_t) i].setBounds (31 + 104 * (i % 8), 187 + 90 * (i / 8), 88, 28);
+        stepBoxes[(size_t) i].setBounds (stepBoxBounds (i));
 
     for (int k = 0; k < (int) optionBoxes.size(); ++k)
-        optionBoxes[(size_t) k].setBounds (27 + 220 * k, 108, 195, 28);
+        optionBoxes[(size_t) k].setBounds (optionBoxBounds (k));
 
     for (int k = 0; k < (int) knobs.size(); ++k)
-        knobs[(size_t) k].setBounds (51 + 202 * k, 349, 150, 110);
+        knobs[(size_t) k].setBounds (knobBounds (k));
 }

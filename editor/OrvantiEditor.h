@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/ParameterLayout.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -36,12 +38,16 @@ private:
     std::atomic<bool>& clockRunning;
 
     // Each attachment is declared after its control, so it is destroyed first.
-    std::array<juce::ComboBox, 16> stepBoxes;
-    std::array<std::unique_ptr<ComboBoxAttachment>, 16> stepAttachments;
-    std::array<juce::ComboBox, 3> optionBoxes;
-    std::array<std::unique_ptr<ComboBoxAttachment>, 3> optionAttachments;
-    std::array<juce::Slider, 4> knobs;
-    std::array<std::unique_ptr<SliderAttachment>, 4> knobAttachments;
+    static constexpr auto numSteps = (size_t) OrvantiParameters::numSteps;
+    static constexpr auto numOptions = OrvantiParameters::options.size();
+    static constexpr auto numKnobs = OrvantiParameters::controls.size();
+
+    std::array<juce::ComboBox, numSteps> stepBoxes;
+    std::array<std::unique_ptr<ComboBoxAttachment>, numSteps> stepAttachments;
+    std::array<juce::ComboBox, numOptions> optionBoxes;
+    std::array<std::unique_ptr<ComboBoxAttachment>, numOptions> optionAttachments;
+    std::array<juce::Slider, numKnobs> knobs;
+    std::array<std::unique_ptr<SliderAttachment>, numKnobs> knobAttachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvantiEditor)
 };

@@ -1,53 +1,112 @@
 #pragma once
 
-#include "plugin/OrvantiProcessor.h"
-#include "plugin/ParameterLayout.h"
+#include "ExactCompare.h"
+#include "SampleStageLanes.h"
+#include "StepPosition.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
+#include <limits>
 
-// The Stutter read runs two or four samples at a time with SSE4.1 (within the
-// x86-64-v2 baseline); elsewhere the same arithmetic runs one sample at a time.
-#if defined(__SSE4_1__) || defined(_M_X64)
-    #define ORVANTI_ENGINE_SSE41 1
-    #include <smmintrin.h>
-#else
-    #define ORVANTI_ENGINE_SSE41 0
-#endif
+/*  The sample stage for a segment of samples that all lie in one step with one
+    mode: the gate envelope, the wet source of the mode, then the mix, level and
+    engage fade, written in place.
 
-/*  The sample stage, inlined into the per-sample loop of processBlock.
-
-    It follows the stage's formulas operation for operation. The speed comes only
-    from work whose result is known to be the same bits: values cached with their
-    exact inputs, the envelope taken as its top value (or 0) where its tests
-    provably give that, no envelope where no wet source uses it, and the same
-    IEEE operations done two or four lanes at a time.
+    Each function follows the stage's formulas operation for operation. The
+    speed comes only from work whose result is known to be the same bits:
+    values cached with their exact inputs, the envelope taken as its top value
+    (or 0) where its tests provably give that, no envelope where no wet source
+    uses it, and the lanes of SampleStageLanes.h.
 */
 namespace OrvantiSampleStage
 {
-/** True when a and b are the same number with the same sign; NaN matches nothing. */
-template <typename Type>
-inline bool sameValue (Type a, Type b) noexcept
-{
-    return juce::exactlyEqual (a, b) && std::signbit (a) == std::signbit (b);
-}
+/** The longest fade of a gate window. */
+constexpr double fadeSeconds = 0.003;
+/** A fade never exceeds this part of the gate window. */
+constexpr double fadeCapFraction = 0.25;
+/** Gate and mix percent to fractions, in single precision. */
+constexpr float percentScale = 0.01f;
 
-/** True when a and b have the same bits. */
-inline bool sameBits (float a, float b) noexcept
+/** The stage's values that follow from the smoothed gate, mix and level and the
+    step length: fractions, gains and the fade of each unit. */
+struct StageControls
 {
-    uint32_t aBits, bBits;
-    std::memcpy (&aBits, &a, sizeof (aBits));
-    std::memcpy (&bBits, &b, sizeof (bBits));
-    return aBits == bBits;
-}
+    float levelGain;
+    float mixAmount;
+    double gateFraction;
+    double stepFade;   // fade of a step, as a fraction of it
+    double repeatFade; // fade of a Stutter repeat, as a fraction of it
+};
 
+/** StageControls by the formulas, with the level gain and the fade ratios kept
+    together with the exact inputs they came from: a hit gives the same bits as
+    computing afresh, and a key that is NaN never hits (ReferenceComparison:
+    LiveSmootherRamps, ResetAndPrepare). */
+class StageControlCache
+{
+public:
+    StageControls controlsFor (float gate, float mix, float level, double samplesPerStep, int repeatCount, double fadeSamples) noexcept
+    {
+        using OrvantiExact::sameValue;
+
+        if (! sameValue (level, levelKey))
+        {
+            levelKey = level;
+            levelGain = juce::Decibels::decibelsToGain (level);
+        }
+
+        if (! (sameValue (samplesPerStep, samplesPerStepKey) && repeatCount == repeatCountKey && sameValue (fadeSamples, fadeSamplesKey)))
+        {
+            samplesPerStepKey = samplesPerStep;
+            repeatCountKey = repeatCount;
+            fadeSamplesKey = fadeSamples;
+            stepFadeRatio = fadeSamples / samplesPerStep;
+            repeatFadeRatio = fadeSamples / (samplesPerStep / repeatCount);
+        }
+
+        const auto gateFraction = (double) (gate * percentScale);
+        const auto fadeCap = gateFraction * fadeCapFraction;
+
+        return { levelGain, mix * percentScale, gateFraction, std::min (stepFadeRatio, fadeCap), std::min (repeatFadeRatio, fadeCap) };
+    }
+
+private:
+    float levelKey = std::numeric_limits<float>::quiet_NaN();
+    float levelGain = 0.0f;
+    double samplesPerStepKey = std::numeric_limits<double>::quiet_NaN();
+    double fadeSamplesKey = std::numeric_limits<double>::quiet_NaN();
+    int repeatCountKey = 0;
+    double stepFadeRatio = 0.0;   // fadeSamples / samplesPerStep
+    double repeatFadeRatio = 0.0; // fadeSamples / (samplesPerStep / repeatCount)
+};
+
+/** A segment's positions and what the stage makes of them. */
+struct SegmentBuffers
+{
+    static constexpr int maxLength = 256;
+    static constexpr int maxChannels = 2;
+
+    double position[maxLength]; // in steps
+    double repeatPhase[maxLength];
+    float envelope[maxLength];
+    float source[maxChannels][maxLength]; // the read slice
+};
+
+/** The slice as the stage reads it. */
+struct SliceView
+{
+    const float* channels[SegmentBuffers::maxChannels];
+    int length;
+};
+
+//==============================================================================
 /** The envelope at x = 1, the top of the raised cosine, by the envelope's own formula. */
 inline const float plateauEnvelope = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * 1.0));
 
 /** The raised-cosine gate of one unit at fraction t of it, with the unit's fade. */
-inline float gateEnvelope (double t, double gateFraction, double fade, float plateau) noexcept
+inline float gateEnvelope (double t, double gateFraction, double fade) noexcept
 {
     if (t >= gateFraction)
         return 0.0f; // past the gate
@@ -56,7 +115,7 @@ inline float gateEnvelope (double t, double gateFraction, double fade, float pla
 
     // For b > 0, a / b >= 1 exactly when a >= b: both quotients would clamp to 1.
     if (fade > 0.0 && fromEnd >= fade && t >= fade)
-        return plateau;
+        return plateauEnvelope;
 
     const auto x = juce::jlimit (0.0, 1.0, std::min (fromEnd / fade, t / fade));
     return (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * x));
@@ -84,9 +143,10 @@ inline int firstWhere (int first, int end, Test&& test) noexcept
     `fractionAt (j)` never fall along them. Each of gateEnvelope's tests then
     changes its answer at most once (t - a rounded difference never rises as t
     does), so the stretch past the gate and the stretch at the top are found by
-    bisection; only the fades are computed sample by sample. */
+    bisection; only the fades are computed sample by sample (ReferenceComparison:
+    EveryStepMode, RatesAndRepeats). */
 template <typename FractionAt>
-inline void risingEnvelope (float* envelope, int j0, int j1, FractionAt&& fractionAt, double gateFraction, double fade, float plateau) noexcept
+inline void risingEnvelope (float* envelope, int j0, int j1, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
 {
     const auto pastGate = [&] (int j)
     { return fractionAt (j) >= gateFraction; };
@@ -101,313 +161,161 @@ inline void risingEnvelope (float* envelope, int j0, int j1, FractionAt&& fracti
     const auto topEnd = fade > 0.0 ? std::max (topStart, std::min (firstWhere (j0, j1, inFadeOut), gateEnd)) : gateEnd;
 
     for (int j = j0; j < topStart; ++j)
-        envelope[j] = gateEnvelope (fractionAt (j), gateFraction, fade, plateau);
+        envelope[j] = gateEnvelope (fractionAt (j), gateFraction, fade);
 
-    std::fill (envelope + topStart, envelope + topEnd, plateau);
+    std::fill (envelope + topStart, envelope + topEnd, plateauEnvelope);
 
     for (int j = topEnd; j < gateEnd; ++j)
-        envelope[j] = gateEnvelope (fractionAt (j), gateFraction, fade, plateau);
+        envelope[j] = gateEnvelope (fractionAt (j), gateFraction, fade);
 
     std::fill (envelope + gateEnd, envelope + j1, 0.0f);
 }
-/** The slice read at `repeatPhase` into sample `j` of the run's sources: linear
-    interpolation between two neighbours, never past the slice's last sample. */
-template <int numChannels, typename Slice, typename Run>
-inline void readSlice (const Slice& slice, double repeatPhase, Run& run, int j) noexcept
+
+/** The envelope of `fractionAt (j)` for j from 0 to `length` - 1, by bisection
+    where the fractions are known to rise. */
+template <typename FractionAt>
+inline void envelopeOf (float* envelope, int length, bool fractionsRise, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
 {
-    const auto sliceLength = slice.length;
-    const auto p = sliceLength * repeatPhase;
-    const auto i0 = std::min ((int) p, sliceLength - 1);
-    const auto i1 = std::min (i0 + 1, sliceLength - 1);
+    if (fractionsRise)
+        risingEnvelope (envelope, 0, length, fractionAt, gateFraction, fade);
+    else
+        for (int j = 0; j < length; ++j)
+            envelope[j] = gateEnvelope (fractionAt (j), gateFraction, fade);
+}
+
+/** The position within the current repeat of a Stutter step, in [0, 1). */
+inline double repeatPhaseOf (double stepFraction, int repeatCount) noexcept
+{
+    return stepFraction * repeatCount - std::floor (stepFraction * repeatCount);
+}
+
+/** The slice at `repeatPhase`: linear interpolation between two neighbours,
+    never past the slice's last sample. */
+template <int numChannels, typename Sources>
+inline void readSlice (const SliceView& slice, double repeatPhase, Sources& source, int j) noexcept
+{
+    const auto p = slice.length * repeatPhase;
+    const auto i0 = std::min ((int) p, slice.length - 1);
+    const auto i1 = std::min (i0 + 1, slice.length - 1);
     const auto fraction = (float) (p - i0);
 
     for (int c = 0; c < numChannels; ++c)
     {
         const auto s0 = slice.channels[c][i0];
         const auto s1 = slice.channels[c][i1];
-        run.source[c][j] = s0 + fraction * (s1 - s0);
-    }
-}
-} // namespace OrvantiSampleStage
-
-inline OrvantiProcessor::StageControls OrvantiProcessor::stageControlsFor (float gate,
-    float mix,
-    float level,
-    double samplesPerStep,
-    int repeatCount) noexcept
-{
-    using OrvantiSampleStage::sameValue;
-    auto& cache = stageCache;
-
-    if (! sameValue (level, cache.levelKey))
-    {
-        cache.levelKey = level;
-        cache.levelGain = juce::Decibels::decibelsToGain (level);
-    }
-
-    const auto fadeSamples = sampleRate * 0.003;
-
-    if (! (sameValue (samplesPerStep, cache.samplesPerStepKey) && repeatCount == cache.repeatCountKey
-            && sameValue (fadeSamples, cache.fadeSamplesKey)))
-    {
-        cache.samplesPerStepKey = samplesPerStep;
-        cache.repeatCountKey = repeatCount;
-        cache.fadeSamplesKey = fadeSamples;
-        cache.stepFadeRatio = fadeSamples / samplesPerStep;
-        cache.repeatSamples = samplesPerStep / repeatCount;
-        cache.repeatFadeRatio = fadeSamples / cache.repeatSamples;
-    }
-
-    const auto gateFraction = (double) (gate * 0.01f);
-    const auto fadeCap = gateFraction * 0.25;
-
-    return { cache.levelGain,
-        mix * 0.01f,
-        gateFraction,
-        std::min (cache.stepFadeRatio, fadeCap),
-        std::min (cache.repeatFadeRatio, fadeCap) };
-}
-
-template <int numChannels>
-inline void OrvantiProcessor::gateAndSource (StageRun& run,
-    int j,
-    float* const* channels,
-    int k,
-    int stepMode,
-    double stepFraction,
-    int repeatCount,
-    const StageControls& controls,
-    const SliceView& slice) noexcept
-{
-    using OrvantiSampleStage::gateEnvelope;
-    const auto plateau = OrvantiSampleStage::plateauEnvelope;
-
-    if (stepMode == OrvantiParameters::stepPlay)
-    {
-        run.envelope[j] = gateEnvelope (stepFraction, controls.gateFraction, controls.stepFade, plateau);
-
-        for (int c = 0; c < numChannels; ++c)
-            run.source[c][j] = channels[c][k];
-    }
-    else if (stepMode == OrvantiParameters::stepStutter && slice.length > 0)
-    {
-        const auto repeatPhase = stepFraction * repeatCount - std::floor (stepFraction * repeatCount);
-        run.envelope[j] = gateEnvelope (repeatPhase, controls.gateFraction, controls.repeatFade, plateau);
-
-        OrvantiSampleStage::readSlice<numChannels> (slice, repeatPhase, run, j);
-    }
-    else
-    {
-        // Silence as the wet source: 0 x 0 makes the wet value exactly 0.
-        run.envelope[j] = 0.0f;
-
-        for (int c = 0; c < numChannels; ++c)
-            run.source[c][j] = 0.0f;
+        source[c][j] = s0 + fraction * (s1 - s0);
     }
 }
 
-template <int numChannels>
-inline void OrvantiProcessor::playSource (StageRun& run,
-    int j0,
-    int j1,
-    float* const* channels,
-    int k0,
-    double stepFloor,
-    bool positionsRise,
-    const StageControls& controls) noexcept
+//==============================================================================
+/** A Play step's envelope over the segment: the unit is the step. */
+inline void playEnvelope (SegmentBuffers& segment, int length, double stepFloor, bool positionsRise, const StageControls& controls) noexcept
 {
-    const auto gateFraction = controls.gateFraction;
-    const auto fade = controls.stepFade;
-    const auto plateau = OrvantiSampleStage::plateauEnvelope;
-    const auto* position = run.position;
-
+    const auto* position = segment.position;
     const auto stepFractionAt = [&] (int j)
-    { return std::max (position[j] - stepFloor, 0.0); };
+    { return OrvantiStepPosition::stepFractionOf (position[j], stepFloor); };
 
-    if (positionsRise)
-        OrvantiSampleStage::risingEnvelope (run.envelope, j0, j1, stepFractionAt, gateFraction, fade, plateau);
-    else
-        for (int j = j0; j < j1; ++j)
-            run.envelope[j] = OrvantiSampleStage::gateEnvelope (stepFractionAt (j), gateFraction, fade, plateau);
-
-    for (int c = 0; c < numChannels; ++c)
-        std::copy (channels[c] + k0, channels[c] + k0 + (j1 - j0), run.source[c] + j0);
+    envelopeOf (segment.envelope, length, positionsRise, stepFractionAt, controls.gateFraction, controls.stepFade);
 }
 
+/** A Stutter step's envelope and read slice over the segment: the unit is one repeat. */
 template <int numChannels>
-inline void OrvantiProcessor::stutterSource (StageRun& run, int j0, int j1, double stepFloor, bool positionsRise, int repeatCount, const StageControls& controls, const SliceView& slice) noexcept
+inline void stutterSource (SegmentBuffers& segment, int length, double stepFloor, bool positionsRise, int repeatCount, const StageControls& controls, const SliceView& slice) noexcept
 {
-    if (slice.length <= 0)
-    {
-        offSource<numChannels> (run, j0, j1);
-        return;
-    }
+    const auto* position = segment.position;
+    auto* repeatPhase = segment.repeatPhase;
 
-    const auto* position = run.position;
-    auto* repeatPhase = run.repeatPhase;
+    const auto scaledAt = [&] (int j)
+    { return OrvantiStepPosition::stepFractionOf (position[j], stepFloor) * repeatCount; };
 
-    auto j = j0;
+    for (auto j = OrvantiSampleLanes::repeatPhases (position, repeatPhase, length, stepFloor, repeatCount); j < length; ++j)
+        repeatPhase[j] = repeatPhaseOf (OrvantiStepPosition::stepFractionOf (position[j], stepFloor), repeatCount);
 
-#if ORVANTI_ENGINE_SSE41
-    // The repeat phases, two at a time (max (0, d) in _mm_max_pd's order is
-    // std::max (d, 0.0), NaN and -0 included).
-    const auto zero = _mm_setzero_pd();
-    const auto floor2 = _mm_set1_pd (stepFloor);
-    const auto repeats2 = _mm_set1_pd ((double) repeatCount);
-
-    for (; j + 2 <= j1; j += 2)
-    {
-        const auto stepFraction = _mm_max_pd (zero, _mm_sub_pd (_mm_loadu_pd (position + j), floor2));
-        const auto scaled = _mm_mul_pd (stepFraction, repeats2);
-        _mm_storeu_pd (repeatPhase + j, _mm_sub_pd (scaled, _mm_floor_pd (scaled)));
-    }
-#endif
-
-    const auto scaledAt = [&] (int i)
-    { return std::max (position[i] - stepFloor, 0.0) * repeatCount; };
-
-    for (; j < j1; ++j)
-        repeatPhase[j] = scaledAt (j) - std::floor (scaledAt (j));
-
-    const auto gateFraction = controls.gateFraction;
-    const auto fade = controls.repeatFade;
-    const auto plateau = OrvantiSampleStage::plateauEnvelope;
-    const auto phaseAt = [&] (int i)
-    { return repeatPhase[i]; };
+    const auto phaseAt = [&] (int j)
+    { return repeatPhase[j]; };
 
     if (positionsRise)
     {
         // Repeat by repeat: the repeat's number, floor (scaled), never falls, and
         // within one repeat neither does its phase, scaled minus that number.
-        for (auto first = j0; first < j1;)
+        for (auto first = 0; first < length;)
         {
             const auto repeat = std::floor (scaledAt (first));
-            const auto end = OrvantiSampleStage::firstWhere (first + 1, j1, [&] (int i)
-                { return std::floor (scaledAt (i)) > repeat; });
+            const auto end = firstWhere (first + 1, length, [&] (int j)
+                { return std::floor (scaledAt (j)) > repeat; });
 
-            OrvantiSampleStage::risingEnvelope (run.envelope, first, end, phaseAt, gateFraction, fade, plateau);
+            risingEnvelope (segment.envelope, first, end, phaseAt, controls.gateFraction, controls.repeatFade);
             first = end;
         }
     }
     else
     {
-        for (j = j0; j < j1; ++j)
-            run.envelope[j] = OrvantiSampleStage::gateEnvelope (phaseAt (j), gateFraction, fade, plateau);
+        envelopeOf (segment.envelope, length, false, phaseAt, controls.gateFraction, controls.repeatFade);
     }
 
-    j = j0;
-
-#if ORVANTI_ENGINE_SSE41
-    // The read of the slice, four samples at a time: the same conversions and
-    // float operations lane by lane (_mm_cvttpd_epi32 truncates as (int) does).
-    const auto sliceLength = slice.length;
-    const auto sliceLength2 = _mm_set1_pd ((double) sliceLength);
-    const auto lastIndex4 = _mm_set1_epi32 (sliceLength - 1);
-    const auto one4 = _mm_set1_epi32 (1);
-
-    for (; j + 4 <= j1; j += 4)
-    {
-        const auto pLow = _mm_mul_pd (sliceLength2, _mm_loadu_pd (repeatPhase + j));
-        const auto pHigh = _mm_mul_pd (sliceLength2, _mm_loadu_pd (repeatPhase + j + 2));
-        const auto i0 = _mm_min_epi32 (_mm_unpacklo_epi64 (_mm_cvttpd_epi32 (pLow), _mm_cvttpd_epi32 (pHigh)), lastIndex4);
-        const auto i1 = _mm_min_epi32 (_mm_add_epi32 (i0, one4), lastIndex4);
-        const auto fractionLow = _mm_cvtpd_ps (_mm_sub_pd (pLow, _mm_cvtepi32_pd (i0)));
-        const auto fractionHigh = _mm_cvtpd_ps (_mm_sub_pd (pHigh, _mm_cvtepi32_pd (_mm_unpackhi_epi64 (i0, i0))));
-        const auto fraction = _mm_movelh_ps (fractionLow, fractionHigh);
-
-        alignas (16) int32_t first[4], second[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (first), i0);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (second), i1);
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto* samples = slice.channels[c];
-            const auto s0 = _mm_setr_ps (samples[first[0]], samples[first[1]], samples[first[2]], samples[first[3]]);
-            const auto s1 = _mm_setr_ps (samples[second[0]], samples[second[1]], samples[second[2]], samples[second[3]]);
-            _mm_storeu_ps (run.source[c] + j, _mm_add_ps (s0, _mm_mul_ps (fraction, _mm_sub_ps (s1, s0))));
-        }
-    }
-#endif
-
-    for (; j < j1; ++j)
-        OrvantiSampleStage::readSlice<numChannels> (slice, repeatPhase[j], run, j);
+    for (auto j = OrvantiSampleLanes::readSlice<numChannels> (slice, repeatPhase, segment.source, length); j < length; ++j)
+        readSlice<numChannels> (slice, repeatPhase[j], segment.source, j);
 }
 
-template <int numChannels>
-inline void OrvantiProcessor::offSource (StageRun& run, int j0, int j1) noexcept
+//==============================================================================
+/** One channel's output in place, in single precision and in the stage's
+    order: mix, level, then the engage fade against the input. `wetAt (j, in)`
+    is the wet source of sample j. */
+template <typename WetAt>
+inline void mixInPlace (float* __restrict samples, int length, WetAt&& wetAt, const StageControls& controls, float engage) noexcept
 {
-    // Silence as the wet source: 0 x 0 makes the wet value exactly 0.
-    std::fill (run.envelope + j0, run.envelope + j1, 0.0f);
+    const auto mixAmount = controls.mixAmount;
+    const auto levelGain = controls.levelGain;
+
+    for (int j = 0; j < length; ++j)
+    {
+        const auto in = samples[j];
+        const auto wet = wetAt (j, in);
+        const auto mixed = (wet - in) * mixAmount + in;
+        const auto levelled = mixed * levelGain;
+        samples[j] = (levelled - in) * engage + in;
+    }
+}
+
+/** What a segment's wet source is: silence (Off, or Stutter before any slice),
+    the gated input (Play) or the gated slice (Stutter). */
+enum class WetSource
+{
+    silence,
+    input,
+    slice
+};
+
+/** The mix of a segment of block samples from `start`, every channel in place. */
+template <int numChannels>
+inline void mixSegment (float* const* channels, int start, int length, WetSource wetSource, const SegmentBuffers& segment, const StageControls& controls, float engage) noexcept
+{
+    const auto* envelope = segment.envelope;
 
     for (int c = 0; c < numChannels; ++c)
-        std::fill (run.source[c] + j0, run.source[c] + j1, 0.0f);
-}
-
-template <int numChannels>
-inline void OrvantiProcessor::recordInput (float* const* channels, int first, int end) noexcept
-{
-    const auto historyLength = historyBuffer.getNumSamples();
-    auto count = end - first;
-
-    historyFilled = historyLength - historyFilled > count ? historyFilled + count : historyLength;
-
-    // In ring order, piece by piece; a run longer than the ring overwrites itself
-    // just as sample-by-sample writes would.
-    while (count > 0)
     {
-        const auto piece = std::min (count, historyLength - historyWritePosition);
+        auto* samples = channels[c] + start;
+        const auto* source = segment.source[c];
 
-        for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::copy (historyBuffer.getWritePointer (c, historyWritePosition), channels[c] + first, piece);
-
-        historyWritePosition += piece;
-
-        if (historyWritePosition == historyLength)
-            historyWritePosition = 0;
-
-        first += piece;
-        count -= piece;
-    }
-}
-
-template <bool smoothersSteady, int numChannels>
-inline void OrvantiProcessor::mixRun (const StageRun& run,
-    float* const* channels,
-    int first,
-    int length,
-    const StageControls& controls,
-    float engage) noexcept
-{
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* __restrict samples = channels[c] + first;
-        const auto* __restrict source = run.source[c];
-        const auto* __restrict envelope = run.envelope;
-
-        if constexpr (smoothersSteady)
-        {
-            const auto mixAmount = controls.mixAmount;
-            const auto levelGain = controls.levelGain;
-
-            for (int j = 0; j < length; ++j)
-            {
-                const auto in = samples[j];
-                const auto wet = source[j] * envelope[j];
-                const auto mixed = (wet - in) * mixAmount + in;
-                const auto levelled = mixed * levelGain;
-                samples[j] = (levelled - in) * engage + in;
-            }
-        }
+        // Silence is 0 exactly, as 0 x 0 would be.
+        if (wetSource == WetSource::input)
+            mixInPlace (
+                samples, length, [envelope] (int j, float in)
+                { return in * envelope[j]; },
+                controls,
+                engage);
+        else if (wetSource == WetSource::slice)
+            mixInPlace (
+                samples, length, [envelope, source] (int j, float)
+                { return source[j] * envelope[j]; },
+                controls,
+                engage);
         else
-        {
-            for (int j = 0; j < length; ++j)
-            {
-                const auto in = samples[j];
-                const auto wet = source[j] * envelope[j];
-                const auto mixed = (wet - in) * run.mixAmount[j] + in;
-                const auto levelled = mixed * run.levelGain[j];
-                samples[j] = (levelled - in) * run.engage[j] + in;
-            }
-        }
+            mixInPlace (
+                samples, length, [] (int, float)
+                { return 0.0f; },
+                controls,
+                engage);
     }
 }
+} // namespace OrvantiSampleStage

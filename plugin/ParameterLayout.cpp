@@ -1,8 +1,17 @@
 #include "ParameterLayout.h"
 
+#include "engine/ChoiceReading.h"
+
+// The engine reads the item indexes: its tables must cover the same items.
+static_assert (OrvantiParameters::stepItems.size() == OrvantiChoices::numStepModes);
+static_assert (OrvantiParameters::options[OrvantiParameters::rateOption].numItems == std::size (OrvantiChoices::stepsPerBeatOfRate));
+static_assert (OrvantiParameters::options[OrvantiParameters::repeatsOption].numItems == std::size (OrvantiChoices::repeatCountOfItem));
+
 namespace OrvantiParameters
 {
 juce::String stepId (int n) { return "step" + juce::String (n); }
+
+juce::String stepName (int n) { return "Step " + juce::String (n); }
 } // namespace OrvantiParameters
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -12,31 +21,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     for (int n = 1; n <= numSteps; ++n)
-    {
-        const juce::StringArray stepItems { "Off", "Play", "Stutter" };
         layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { stepId (n), 1 },
-            "Step " + juce::String (n),
-            stepItems,
+            stepName (n),
+            juce::StringArray (stepItems.data(), (int) stepItems.size()),
             defaultPattern[(size_t) (n - 1)]));
-    }
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "clock", 1 },
-        "Clock",
-        juce::StringArray { "Live", "Host" },
-        0));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "rate", 1 },
-        "Step rate",
-        juce::StringArray { "1/4", "1/8", "1/16", "1/32" },
-        2));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "repeats", 1 },
-        "Stutter repeats",
-        juce::StringArray { "2 repeats", "3 repeats", "4 repeats", "8 repeats" },
-        2));
+    for (const auto& option : options)
+        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { option.id, 1 },
+            option.name,
+            juce::StringArray (option.items.data(), option.numItems),
+            option.defaultIndex));
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "tempo", 1 }, "Tempo (BPM)", 30.0f, 240.0f, 120.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gate", 1 }, "Gate (%)", 10.0f, 100.0f, 80.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "mix", 1 }, "Mix (%)", 0.0f, 100.0f, 100.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level (dB)", -24.0f, 6.0f, 0.0f));
+    for (const auto& control : controls)
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { control.id, 1 },
+            control.name,
+            control.minimum,
+            control.maximum,
+            control.defaultValue));
 
     return layout;
 }

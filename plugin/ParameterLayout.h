@@ -4,18 +4,15 @@
 
 #include <array>
 
-/** The twenty-three parameters of the plug-in, in host order, and the rule by
-    which the audio side reads their raw values. */
+/** The twenty-three parameters of the plug-in: every ID, name, item list, range
+    and default is stated here and nowhere else. In host order: the sixteen
+    steps, the three options, the four controls. */
 namespace OrvantiParameters
 {
-enum StepMode
-{
-    stepOff = 0,
-    stepPlay = 1,
-    stepStutter = 2
-};
-
 constexpr int numSteps = 16;
+
+/** The step parameters' items; the engine reads their indexes as step modes. */
+inline constexpr std::array<const char*, 3> stepItems { "Off", "Play", "Stutter" };
 
 /** Default item index of step1 .. step16 (Off 0, Play 1, Stutter 2). */
 constexpr std::array<int, numSteps> defaultPattern { 1, 1, 0, 2, 1, 0, 1, 2, 1, 1, 0, 2, 1, 1, 2, 2 };
@@ -23,26 +20,57 @@ constexpr std::array<int, numSteps> defaultPattern { 1, 1, 0, 2, 1, 0, 1, 2, 1, 
 /** "step1" .. "step16"; n counts from 1. */
 juce::String stepId (int n);
 
-/** A choice's raw value as an item index: nearest integer, held to 0 .. numChoices - 1. */
-inline int readChoice (float rawValue, int numChoices) noexcept
+/** "Step 1" .. "Step 16"; n counts from 1. */
+juce::String stepName (int n);
+
+/** A choice parameter besides the steps. */
+struct OptionFacts
 {
-    return juce::jlimit (0, numChoices - 1, juce::roundToInt (rawValue));
-}
+    const char* id;
+    const char* name;
+    std::array<const char*, 4> items;
+    int numItems;
+    int defaultIndex;
+};
 
-inline int readStepMode (float rawValue) noexcept { return readChoice (rawValue, 3); }
-
-/** "1/4", "1/8", "1/16", "1/32" as steps per beat. */
-inline int readStepsPerBeat (float rawValue) noexcept { return 1 << readChoice (rawValue, 4); }
-
-/** "2 repeats" .. "8 repeats" as a repeat count. */
-inline int readRepeatCount (float rawValue) noexcept
+enum Option
 {
-    constexpr int counts[] { 2, 3, 4, 8 };
-    return counts[readChoice (rawValue, 4)];
-}
+    clockOption = 0,
+    rateOption,
+    repeatsOption
+};
 
-/** The clock is Host from a raw value of 0.5 up; no rounding. */
-inline bool readHostMode (float rawValue) noexcept { return rawValue >= 0.5f; }
+inline constexpr std::array<OptionFacts, 3> options { {
+    { "clock", "Clock", { "Live", "Host" }, 2, 0 },
+    { "rate", "Step rate", { "1/4", "1/8", "1/16", "1/32" }, 4, 2 },
+    { "repeats", "Stutter repeats", { "2 repeats", "3 repeats", "4 repeats", "8 repeats" }, 4, 2 },
+} };
+
+/** A continuous parameter: its name carries its unit. */
+struct ControlFacts
+{
+    const char* id;
+    const char* name;
+    float minimum;
+    float maximum;
+    float defaultValue;
+};
+
+/** In the order in which the engine smooths them. */
+enum Control
+{
+    tempoControl = 0,
+    gateControl,
+    mixControl,
+    levelControl
+};
+
+inline constexpr std::array<ControlFacts, 4> controls { {
+    { "tempo", "Tempo (BPM)", 30.0f, 240.0f, 120.0f },
+    { "gate", "Gate (%)", 10.0f, 100.0f, 80.0f },
+    { "mix", "Mix (%)", 0.0f, 100.0f, 100.0f },
+    { "level", "Level (dB)", -24.0f, 6.0f, 0.0f },
+} };
 } // namespace OrvantiParameters
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

@@ -1,30 +1,17 @@
 #pragma once
 
 #include "plugin/OrvantiProcessor.h"
+#include "support/MessageLoop.h"
+#include "support/ParameterSetting.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 
-namespace juce::detail
-{
-// One step of JUCE's Linux message loop. The plug-in is built without modal
-// loops, so MessageManager::runDispatchLoopUntil is not available to tests.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace editortest
 {
-/** Runs the message loop for a while, as a host's message thread would. */
-inline void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
+using TestSupport::pumpMessages;
 
 /** Opens the editor the way the plug-in wrapper does. */
 inline std::unique_ptr<juce::AudioProcessorEditor> openEditor (OrvantiProcessor& processor)
@@ -40,8 +27,7 @@ inline juce::RangedAudioParameter& parameter (OrvantiProcessor& processor, const
 /** Sets a parameter in its own units, as a host does. */
 inline void setFromHost (OrvantiProcessor& processor, const juce::String& id, float value)
 {
-    auto& p = parameter (processor, id);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
+    TestSupport::setInOwnUnits (processor.parameters, id, value);
 }
 
 inline float rawValue (OrvantiProcessor& processor, const juce::String& id)

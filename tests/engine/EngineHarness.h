@@ -1,6 +1,8 @@
 #pragma once
 
 #include "plugin/OrvantiProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/ScriptedPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,41 +42,6 @@ inline double gateEnvelope (double t, double gatePercent, double unitSamples, do
     return 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * x);
 }
 
-/** A host transport for Host mode. It moves on by each processed block while
-    playing, and can report the position rounded to a grid of ticks per
-    quarter note, as some hosts do. */
-struct TestPlayHead : public juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! hasPosition)
-            return {};
-
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (bpm);
-
-        if (ppq.hasValue() && ticksPerQuarter > 0)
-            info.setPpqPosition (std::round (*ppq * ticksPerQuarter) / ticksPerQuarter);
-        else
-            info.setPpqPosition (ppq);
-
-        return info;
-    }
-
-    void advance (int numSamples, double sampleRate)
-    {
-        if (playing && ppq.hasValue() && bpm.hasValue())
-            ppq = *ppq + numSamples * *bpm / (60.0 * sampleRate);
-    }
-
-    bool hasPosition = true;
-    bool playing = true;
-    juce::Optional<double> ppq = 0.0;
-    juce::Optional<double> bpm = 120.0;
-    int ticksPerQuarter = 0;
-};
-
 /** A processor fed with inputSample(), block by block, with a play head. */
 class EngineHarness
 {
@@ -86,11 +53,7 @@ public:
     }
 
     /** Sets a parameter through its own object, in its own units (a choice by item index). */
-    void set (const juce::String& id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const juce::String& id, float value) { TestSupport::setInOwnUnits (processor.parameters, id, value); }
 
     void setPattern (const std::array<int, 16>& modes)
     {
@@ -168,7 +131,7 @@ public:
     }
 
     OrvantiProcessor processor;
-    TestPlayHead playHead;
+    TestSupport::ScriptedPlayHead playHead;
     int numChannels;
     double sampleRate = 44100.0;
     int64_t inputPosition = 0;

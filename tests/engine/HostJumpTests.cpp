@@ -25,21 +25,21 @@ void setUpHost (EngineHarness& harness, double sampleRate, double bpm, int rateI
 /** The slice holds `silentFront` zeros, then the input from sample `firstInput` on. */
 void expectSlice (const OrvantiProcessor& processor, int length, int silentFront, int64_t firstInput)
 {
-    ASSERT_EQ (processor.sliceLength, length);
+    ASSERT_EQ (processor.getEngine().getSliceLength(), length);
 
     for (int c = 0; c < 2; ++c)
     {
         for (int j = 0; j < length; ++j)
         {
             const auto expected = j < silentFront ? 0.0f : inputSample (c, firstInput + j - silentFront);
-            ASSERT_EQ (processor.sliceBuffer.getSample (c, j), expected) << "channel " << c << ", slice sample " << j;
+            ASSERT_EQ (processor.getEngine().getSliceBuffer().getSample (c, j), expected) << "channel " << c << ", slice sample " << j;
         }
     }
 }
 
 bool historyWasForgottenInLastBlock (const EngineHarness& harness, int blockSize)
 {
-    return harness.processor.historyFilled == blockSize;
+    return harness.processor.getEngine().getHistoryFilled() == blockSize;
 }
 } // namespace
 
@@ -75,7 +75,7 @@ TEST (HostJump, AStartOrLoopForgetsTheHistorySoTheNextSliceIsSilentInFront)
         harness.playHead.ppq = (3.0 - 500.0 / 6000.0) / 4.0;
         const auto jumpStart = harness.inputPosition;
         harness.process (500);
-        EXPECT_EQ (harness.processor.historyFilled, 500);
+        EXPECT_EQ (harness.processor.getEngine().getHistoryFilled(), 500);
 
         const auto step = harness.run (6000, { 500 });
         expectSlice (harness.processor, 1500, 1000, jumpStart);
@@ -109,7 +109,7 @@ TEST (HostJump, ContinuousBlocksKeepTheSliceAcrossBlockBoundaries)
     const auto output = harness.run (24000, { 700, 333 });
 
     expectSlice (harness.processor, 1500, 0, 18000 - 1500);
-    EXPECT_EQ (harness.processor.historyFilled, 24000);
+    EXPECT_EQ (harness.processor.getEngine().getHistoryFilled(), 24000);
 
     // Step 4 (samples 18000 to 23999) replays the 1500 samples before it, four times.
     for (int ch = 0; ch < 2; ++ch)
@@ -166,7 +166,7 @@ TEST (HostJump, PositionsRoundedToATickGridAreNoJump)
             const auto actual = rounded.process (length);
             done += (size_t) length;
 
-            ASSERT_EQ (rounded.processor.historyFilled, std::min ((int) done, rounded.processor.historyBuffer.getNumSamples()))
+            ASSERT_EQ (rounded.processor.getEngine().getHistoryFilled(), std::min ((int) done, rounded.processor.getEngine().getHistoryBuffer().getNumSamples()))
                 << "history forgotten in block " << b;
 
             exactOutput.insert (exactOutput.end(), expected.getReadPointer (0), expected.getReadPointer (0) + length);
@@ -204,9 +204,9 @@ TEST (HostJump, RealJumpsStillCountWhenPositionsAreRoundedToTicks)
 
     const Case cases[] {
         { "loop back by a beat", [] (EngineHarness& h)
-            { h.playHead.ppq = *h.playHead.ppq - 1.0; } },
+            { h.playHead.ppq = h.playHead.ppq - 1.0; } },
         { "relocate forward by half a beat", [] (EngineHarness& h)
-            { h.playHead.ppq = *h.playHead.ppq + 0.5; } },
+            { h.playHead.ppq = h.playHead.ppq + 0.5; } },
         { "stop and restart", [] (EngineHarness& h)
             {
                 h.playHead.playing = false;
@@ -273,7 +273,7 @@ TEST (HostJump, ADifferenceOfMoreThanTwoTicksOrTwoSamplesIsAJump)
         setUpHost (harness, c.sampleRate, c.bpm, c.rateIndex);
         harness.run (1024, { 512 });
 
-        harness.playHead.ppq = *harness.playHead.ppq + c.offsetInSteps / (1 << c.rateIndex);
+        harness.playHead.ppq = harness.playHead.ppq + c.offsetInSteps / (1 << c.rateIndex);
         harness.process (512);
 
         EXPECT_EQ (historyWasForgottenInLastBlock (harness, 512), c.isJump);
@@ -301,7 +301,7 @@ TEST (HostJump, ARateChangeWhilePlayingRecapturesFromTheKeptHistory)
         harness.set ("rate", (float) c.toRate);
         const auto block = harness.process (512);
 
-        EXPECT_EQ (harness.processor.historyFilled, 33512);
+        EXPECT_EQ (harness.processor.getEngine().getHistoryFilled(), 33512);
 
         const auto stepsPerBeat = 1 << c.toRate;
         const auto sliceLength = (int) std::nearbyint (48000.0 * 60.0 / (120.0 * stepsPerBeat) / 4.0);

@@ -105,8 +105,10 @@ TEST (StepClock, HostClockIsUsableOnlyWhenPlayingWithAFinitePositionAndATempoFro
         harness.setAllSteps (stutter);
         harness.playHead.hasPosition = c.hasPosition;
         harness.playHead.playing = c.playing;
-        harness.playHead.ppq = c.ppq;
-        harness.playHead.bpm = c.bpm;
+        harness.playHead.hasPpq = c.ppq.hasValue();
+        harness.playHead.ppq = c.ppq.orFallback (0.0);
+        harness.playHead.hasBpm = c.bpm.hasValue();
+        harness.playHead.bpm = c.bpm.orFallback (0.0);
 
         if (! c.hasPlayHead)
             harness.processor.setPlayHead (nullptr);
@@ -125,7 +127,7 @@ TEST (StepClock, HostClockIsUsableOnlyWhenPlayingWithAFinitePositionAndATempoFro
         {
             EXPECT_EQ (harness.processor.currentStep.load(), -1);
             EXPECT_EQ (harness.processor.currentBpm.load(), 120.0f);
-            EXPECT_EQ (harness.processor.sliceLength, 0) << "no capture while stopped";
+            EXPECT_EQ (harness.processor.getEngine().getSliceLength(), 0) << "no capture while stopped";
         }
     }
 }
@@ -236,7 +238,7 @@ TEST (StepClock, AfterResetLiveModeEntersStepOneAndAStutterStepThereCapturesSile
 
     const auto first = harness.process (1);
     EXPECT_EQ (harness.processor.currentStep.load(), 0);
-    EXPECT_EQ (harness.processor.sliceLength, 1500);
+    EXPECT_EQ (harness.processor.getEngine().getSliceLength(), 1500);
 
     const auto rest = harness.run (5999);
 
@@ -327,8 +329,8 @@ TEST (StepClock, AnUnusableSampleRateLeavesTheEngineUnpreparedUntilTheNextGoodOn
 
         harness.processor.prepareToPlay (rate, 512);
 
-        EXPECT_EQ (harness.processor.historyBuffer.getNumSamples(), 0);
-        EXPECT_EQ (harness.processor.sliceBuffer.getNumSamples(), 0);
+        EXPECT_EQ (harness.processor.getEngine().getHistoryBuffer().getNumSamples(), 0);
+        EXPECT_EQ (harness.processor.getEngine().getSliceBuffer().getNumSamples(), 0);
         EXPECT_EQ (harness.processor.currentStep.load(), -1);
         EXPECT_FALSE (harness.processor.clockRunning.load());
         EXPECT_EQ (harness.processor.currentBpm.load(), 90.0f);

@@ -14,11 +14,11 @@ constexpr int repeatCounts[] { 2, 3, 4, 8 };
 /** The slice holds the `length` input samples that came before sample `entry`. */
 void expectSliceOfInputBefore (const OrvantiProcessor& processor, int length, int64_t entry)
 {
-    ASSERT_EQ (processor.sliceLength, length);
+    ASSERT_EQ (processor.getEngine().getSliceLength(), length);
 
     for (int c = 0; c < 2; ++c)
         for (int j = 0; j < length; ++j)
-            ASSERT_EQ (processor.sliceBuffer.getSample (c, j), inputSample (c, entry - length + j))
+            ASSERT_EQ (processor.getEngine().getSliceBuffer().getSample (c, j), inputSample (c, entry - length + j))
                 << "channel " << c << ", slice sample " << j;
 }
 } // namespace
@@ -97,7 +97,7 @@ TEST (Stutter, TheSliceLengthIsTheRepeatLengthRoundedHalfToEven)
 
         const auto samplesPerStep = c.sampleRate * 60.0 / ((double) c.bpm * (1 << c.rateIndex));
         const auto expected = std::max (1, (int) std::nearbyint (samplesPerStep / repeatCounts[c.repeatsIndex]));
-        EXPECT_EQ (harness.processor.sliceLength, expected);
+        EXPECT_EQ (harness.processor.getEngine().getSliceLength(), expected);
     }
 
     EngineHarness harness;
@@ -106,7 +106,7 @@ TEST (Stutter, TheSliceLengthIsTheRepeatLengthRoundedHalfToEven)
     harness.set ("repeats", 0);
     harness.prepare (44100.0);
     harness.process (1);
-    EXPECT_EQ (harness.processor.sliceLength, 5512);
+    EXPECT_EQ (harness.processor.getEngine().getSliceLength(), 5512);
 }
 
 TEST (Stutter, ChangingRateRepeatsClockOrTheStepModeWhileAStepPlaysRecapturesAtOnce)

@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "support/ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -30,23 +31,14 @@ enum Mode
     stutter
 };
 
-class TransportPlayHead final : public juce::AudioPlayHead
+TestSupport::ScriptedPlayHead stoppedTransport()
 {
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        info.setTimeInSamples (timeInSamples);
-        return info;
-    }
-
-    bool playing = false;
-    double ppq = 0.0;
-    juce::int64 timeInSamples = 0;
-};
+    TestSupport::ScriptedPlayHead transport;
+    transport.playing = false;
+    transport.bpm = bpm;
+    transport.timeInSamples = 0;
+    return transport;
+}
 
 // Two smooth but distinct signals, so that a slice taken a sample off shows.
 float inputSample (int channel, juce::int64 n)
@@ -116,17 +108,13 @@ public:
                 r.output[c].insert (r.output[c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
 
             inputPosition += n;
-            if (playHead.playing)
-            {
-                playHead.ppq += n * bpm / (60.0 * sampleRate);
-                playHead.timeInSamples += n;
-            }
+            playHead.advance (n, sampleRate);
             done += n;
         }
         return r;
     }
 
-    TransportPlayHead playHead;
+    TestSupport::ScriptedPlayHead playHead = stoppedTransport();
 
 private:
     void set (const juce::String& name, float normalised)

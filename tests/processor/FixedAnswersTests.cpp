@@ -40,9 +40,9 @@ TEST (FixedAnswers, NewInstanceIsUnprepared)
     EXPECT_EQ (processor.currentStep.load(), -1);
     EXPECT_EQ (processor.currentBpm.load(), 120.0f);
     EXPECT_FALSE (processor.clockRunning.load());
-    EXPECT_EQ (processor.sampleRate, 44100.0);
-    EXPECT_EQ (processor.historyBuffer.getNumSamples(), 0);
-    EXPECT_EQ (processor.sliceBuffer.getNumSamples(), 0);
-    EXPECT_EQ (processor.historyBuffer.getNumChannels(), 0);
-    EXPECT_EQ (processor.sliceBuffer.getNumChannels(), 0);
+    EXPECT_EQ (processor.getEngine().getSampleRate(), 44100.0);
+    EXPECT_EQ (processor.getEngine().getHistoryBuffer().getNumSamples(), 0);
+    EXPECT_EQ (processor.getEngine().getSliceBuffer().getNumSamples(), 0);
+    EXPECT_EQ (processor.getEngine().getHistoryBuffer().getNumChannels(), 0);
+    EXPECT_EQ (processor.getEngine().getSliceBuffer().getNumChannels(), 0);
 }

@@ -1,5 +1,6 @@
 #include "plugin/OrvantiProcessor.h"
 #include "plugin/ParameterLayout.h"
+#include "support/ParameterSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,7 @@ juce::RangedAudioParameter& parameterAt (OrvantiProcessor& processor, int index)
     return *dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
 }
 
-/** Sets a parameter in its own units, as a host or the editor would. */
-void setPlain (juce::RangedAudioParameter& parameter, float value)
-{
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
-}
+using TestSupport::setInOwnUnits;
 } // namespace
 
 TEST (ParameterSet, TwentyThreeParametersInHostOrder)
@@ -129,7 +126,7 @@ TEST (ParameterSet, FloatRangesEndAndSnapToTheHundredthsGrid)
     for (const auto& c : cases)
     {
         auto& parameter = *processor.parameters.getParameter (c.id);
-        setPlain (parameter, c.asked);
+        setInOwnUnits (parameter, c.asked);
         EXPECT_NEAR (processor.parameters.getRawParameterValue (c.id)->load(), c.held, 1.0e-4f) << c.id << " asked " << c.asked;
     }
 }
@@ -173,7 +170,7 @@ TEST (ParameterSet, EachHandleFollowsItsOwnParameterOnly)
 
 TEST (ParameterSet, ChoiceReadingRoundsAndClamps)
 {
-    using namespace OrvantiParameters;
+    using namespace OrvantiChoices;
 
     struct Case
     {

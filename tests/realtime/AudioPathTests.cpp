@@ -1,6 +1,8 @@
 #include "CountingHooks.h"
 #include "SyscallWatch.h"
 #include "plugin/OrvantiProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -15,35 +17,6 @@
 
 namespace
 {
-struct Transport : public juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! hasPosition)
-            return {};
-
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setPpqPosition (ticksPerQuarter > 0 ? std::round (ppq * ticksPerQuarter) / ticksPerQuarter : ppq);
-        info.setBpm (bpm);
-        return info;
-    }
-
-    void advance (int numSamples, double sampleRate)
-    {
-        if (playing)
-            ppq += numSamples * bpm / (60.0 * sampleRate);
-
-        if (loopEnd > loopStart && ppq >= loopEnd)
-            ppq -= loopEnd - loopStart;
-    }
-
-    bool hasPosition = true;
-    bool playing = false;
-    double ppq = 0.0, bpm = 120.0, loopStart = 0.0, loopEnd = 0.0;
-    int ticksPerQuarter = 0;
-};
-
 class ArmedRig
 {
 public:
@@ -59,13 +32,13 @@ public:
         processor.setBusesLayout (layout);
         processor.setRateAndBufferSizeDetails (sampleRate, maxBlock);
         processor.prepareToPlay (sampleRate, maxBlock);
+        transport.playing = false;
         processor.setPlayHead (&transport);
     }
 
     void set (const char* id, float plainValue)
     {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        TestSupport::setInOwnUnits (processor.parameters, id, plainValue);
     }
 
     void setAllSteps (int mode)
@@ -109,7 +82,7 @@ public:
 
     std::string findings() const { return report.str(); }
 
-    Transport transport;
+    TestSupport::ScriptedPlayHead transport; // stopped until a case starts it
     const char* stage = "";
 
 private:

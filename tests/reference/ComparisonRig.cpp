@@ -1,36 +1,10 @@
 #include "ComparisonRig.h"
 
+#include "support/ParameterSetting.h"
+
 #include <cmath>
 #include <cstring>
 #include <sstream>
-
-juce::Optional<juce::AudioPlayHead::PositionInfo> TestTransport::getPosition() const
-{
-    if (! hasPosition)
-        return {};
-
-    PositionInfo info;
-    info.setIsPlaying (playing);
-
-    if (hasPpq)
-        info.setPpqPosition (ticksPerQuarter > 0 ? std::round (ppq * ticksPerQuarter) / ticksPerQuarter : ppq);
-
-    if (hasBpm)
-        info.setBpm (bpm);
-
-    return info;
-}
-
-void TestTransport::advance (int numSamples, double sampleRate)
-{
-    if (! playing)
-        return;
-
-    ppq += numSamples * bpm / (60.0 * sampleRate);
-
-    if (loopEnd > loopStart && ppq >= loopEnd)
-        ppq -= loopEnd - loopStart;
-}
 
 float guitarSample (int channel, int64_t sampleIndex, double sampleRate)
 {
@@ -55,6 +29,8 @@ ComparisonRig::ComparisonRig (int channels, double initialSampleRate)
     , configuredSampleRate (initialSampleRate)
     , numChannels (channels)
 {
+    transport.playing = false;
+
     const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
@@ -90,8 +66,7 @@ float* ComparisonRig::referenceField (const juce::String& id)
 
 void ComparisonRig::setParameter (const juce::String& id, float plainValue)
 {
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    TestSupport::setInOwnUnits (processor.parameters, id, plainValue);
     *referenceField (id) = processor.parameters.getRawParameterValue (id)->load();
 }
 
@@ -196,30 +171,28 @@ std::string ComparisonRig::describeState() const
     std::ostringstream s;
     s.precision (17);
     const auto& p = processor;
+    const auto& engine = processor.getEngine();
     const auto& r = reference;
 
+    // The engine shows only its read-only view; the reference shows the rest of its state.
     s << "                          engine / reference\n"
       << "  currentStep             " << p.currentStep.load() << " / " << r.currentStep << "\n"
       << "  currentBpm              " << describeFloat (p.currentBpm.load()) << " / " << describeFloat (r.currentBpm) << "\n"
       << "  clockRunning            " << p.clockRunning.load() << " / " << r.clockRunning << "\n"
-      << "  livePhase               " << p.livePhase << " / " << r.livePhase << "\n"
-      << "  expectedHostStepPos     " << p.expectedHostStepPosition << " / " << r.expectedHostStepPosition << "\n"
-      << "  historyWritePosition    " << p.historyWritePosition << " / " << r.historyWritePosition << "\n"
-      << "  historyFilled           " << p.historyFilled << " / " << r.historyFilled << "\n"
-      << "  sliceLength             " << p.sliceLength << " / " << r.sliceLength << "\n"
-      << "  lastStepIndex, Mode     " << p.lastStepIndex << ", " << p.lastStepMode << " / " << r.lastStepIndex << ", " << r.lastStepMode << "\n"
-      << "  lastStepsPerBeat, Reps  " << p.lastStepsPerBeat << ", " << p.lastRepeats << " / " << r.lastStepsPerBeat << ", " << r.lastRepeats << "\n"
-      << "  hostWasRunning, Mode    " << p.hostWasRunning << ", " << p.lastHostMode << " / " << r.hostWasRunning << ", " << r.lastHostMode << "\n"
-      << "  historyBuffer samples   " << p.historyBuffer.getNumSamples() << " / " << r.historyLength << "\n"
+      << "  historyFilled           " << engine.getHistoryFilled() << " / " << r.historyFilled << "\n"
+      << "  sliceLength             " << engine.getSliceLength() << " / " << r.sliceLength << "\n"
+      << "  historyBuffer samples   " << engine.getHistoryBuffer().getNumSamples() << " / " << r.historyLength << "\n"
+      << "  reference only          livePhase " << r.livePhase << ", expectedHostStepPosition " << r.expectedHostStepPosition
+      << ", historyWritePosition " << r.historyWritePosition << ", lastStepIndex " << r.lastStepIndex << ", lastStepMode " << r.lastStepMode
+      << ", lastStepsPerBeat " << r.lastStepsPerBeat << ", lastRepeats " << r.lastRepeats << ", hostWasRunning " << r.hostWasRunning
+      << ", lastHostMode " << r.lastHostMode << "\n"
       << "  transport               playing " << transport.playing << ", ppq " << transport.ppq << ", bpm " << transport.bpm
       << ", ticks " << transport.ticksPerQuarter << "\n";
 
     const char* names[] { "tempo", "gate", "mix", "level" };
     for (size_t i = 0; i < 4; ++i)
-        s << "  smoother " << names[i] << "          " << p.controlSmoothers[i].getCurrentValue() << " -> " << p.controlSmoothers[i].getTargetValue()
-          << " / " << r.controlSmoothers[i].getCurrentValue() << " -> " << r.controlSmoothers[i].getTargetValue() << "\n";
+        s << "  reference smoother " << names[i] << " " << r.controlSmoothers[i].getCurrentValue() << " -> " << r.controlSmoothers[i].getTargetValue() << "\n";
 
-    s << "  engage                  " << p.engageSmoother.getCurrentValue() << " -> " << p.engageSmoother.getTargetValue()
-      << " / " << r.engageSmoother.getCurrentValue() << " -> " << r.engageSmoother.getTargetValue() << "\n";
+    s << "  reference engage        " << r.engageSmoother.getCurrentValue() << " -> " << r.engageSmoother.getTargetValue() << "\n";
     return s.str();
 }

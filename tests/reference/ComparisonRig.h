@@ -2,33 +2,13 @@
 
 #include "ReferenceEngine.h"
 #include "plugin/OrvantiProcessor.h"
+#include "support/ScriptedPlayHead.h"
 
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
-
-/** A host transport that the test moves block by block: it plays on from
-    where it stands, can loop, and can report its position rounded to a tick
-    grid as some hosts do. */
-struct TestTransport : public juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override;
-
-    /** Moves the position on by one block, as a playing host would. */
-    void advance (int numSamples, double sampleRate);
-
-    bool hasPosition = true;
-    bool playing = false;
-    bool hasPpq = true;
-    bool hasBpm = true;
-    double ppq = 0.0;
-    double bpm = 120.0;
-    int ticksPerQuarter = 0; // 0: exact positions; else rounded to this grid
-    double loopStart = 0.0;
-    double loopEnd = 0.0; // a loop runs while loopEnd > loopStart
-};
 
 /** The same deterministic guitar for every run: two tones per channel and
     seeded noise, a function of the absolute sample index only. */
@@ -57,7 +37,7 @@ public:
         description in `firstMismatch`) at the first difference. */
     bool processAndCompare (int numSamples);
 
-    TestTransport transport;
+    TestSupport::ScriptedPlayHead transport; // stopped until a scenario starts it
     std::string firstMismatch;
     int64_t samplesProcessed = 0;
     int blocksProcessed = 0;

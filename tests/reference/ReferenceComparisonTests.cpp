@@ -11,6 +11,7 @@
 
 namespace
 {
+using TestTransport = TestSupport::ScriptedPlayHead;
 using Action = std::function<void (ComparisonRig&)>;
 
 struct Event

@@ -94,62 +94,74 @@ void ReferenceEngine::clearBuffersAndCounters()
 //==============================================================================
 void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
 {
+    // Once per block, rule by rule in the design's order.
+
+    // 1. Denormals are flushed for the whole call.
     juce::ScopedNoDenormals noDenormals;
 
+    // 2. An empty block, or one before prepareToPlay, changes nothing.
     const int numSamples = buffer.getNumSamples();
     if (numSamples == 0 || historyLength == 0)
         return;
 
+    // 3. The four controls become the smoothers' targets.
     controlSmoothers[0].setTargetValue (parameters.tempo);
     controlSmoothers[1].setTargetValue (parameters.gate);
     controlSmoothers[2].setTargetValue (parameters.mix);
     controlSmoothers[3].setTargetValue (parameters.level);
 
+    // 4. The three choices.
     const int stepsPerBeatTable[] { 1, 2, 4, 8 };
     const int repeatCountTable[] { 2, 3, 4, 8 };
     const int stepsPerBeat = stepsPerBeatTable[readChoice (parameters.rate, 4)];
     const int repeatCount = repeatCountTable[readChoice (parameters.repeats, 4)];
     const bool hostMode = parameters.clock >= 0.5f;
 
+    // 5. The defaults.
     bool running = ! hostMode;
     float blockBpm = 120.0f;
     double hostStepPosition = 0.0;
     double hostStepsPerSample = 0.0;
 
+    // 6. In Host mode, the host's position.
     if (hostMode)
     {
         juce::Optional<juce::AudioPlayHead::PositionInfo> position;
         if (playHead != nullptr)
             position = playHead->getPosition();
 
-        bool valid = false;
-        double ppq = 0.0;
-        double tempo = 0.0;
+        // The host clock is valid only if every one of these holds.
+        const bool positionCameBack = position.hasValue();
+        const bool isPlaying = positionCameBack && position->getIsPlaying();
+        const bool bothHeld = positionCameBack && position->getPpqPosition().hasValue() && position->getBpm().hasValue();
+        const double ppq = bothHeld ? *position->getPpqPosition() : 0.0;
+        const double tempo = bothHeld ? *position->getBpm() : 0.0;
+        const bool ppqUsable = bothHeld && std::isfinite (ppq) && std::abs (ppq) < 1000000000.0;
+        const bool tempoUsable = bothHeld && std::isfinite (tempo) && 8.0 <= tempo && tempo <= 1000.0;
 
-        if (position.hasValue() && position->getIsPlaying()
-            && position->getPpqPosition().hasValue() && position->getBpm().hasValue())
+        if (positionCameBack && isPlaying && bothHeld && ppqUsable && tempoUsable)
         {
-            ppq = *position->getPpqPosition();
-            tempo = *position->getBpm();
-
-            valid = std::isfinite (ppq) && std::abs (ppq) < 1000000000.0
-                    && std::isfinite (tempo) && tempo >= 8.0 && tempo <= 1000.0;
-        }
-
-        if (valid)
-        {
+            // 6.1 to 6.4.
             running = true;
             blockBpm = (float) tempo;
             hostStepPosition = ppq * stepsPerBeat;
             hostStepsPerSample = tempo * stepsPerBeat / (sampleRate * 60.0);
 
-            // Compare the prediction in the new rate's steps.
-            if (stepsPerBeat != lastStepsPerBeat && lastStepsPerBeat != -1)
-                expectedHostStepPosition = expectedHostStepPosition * ((double) stepsPerBeat / (double) lastStepsPerBeat);
+            // 6.5, the transport-jump test, with the project's two mends for hosts
+            // that round their position: the prediction, made in the previous
+            // block's steps, is taken into this block's steps first; and the
+            // tolerance is never less than two ticks of a 1/1920-quarter grid.
+            double predicted = expectedHostStepPosition;
+            if (lastStepsPerBeat != -1 && lastStepsPerBeat != stepsPerBeat)
+                predicted = predicted / lastStepsPerBeat * stepsPerBeat;
 
-            const double tolerance = std::max ({ 2.0 * hostStepsPerSample, 0.00001, stepsPerBeat / 960.0 });
+            const double literalTolerance = std::max (2.0 * hostStepsPerSample, 0.00001);
+            const double twoTicks = 2.0 * stepsPerBeat / 1920.0;
+            const double tolerance = std::max (literalTolerance, twoTicks);
 
-            if (! hostWasRunning || std::abs (hostStepPosition - expectedHostStepPosition) > tolerance)
+            const bool startedOrJumped = ! hostWasRunning || std::abs (hostStepPosition - predicted) > tolerance;
+
+            if (startedOrJumped)
             {
                 historyFilled = 0;
                 sliceLength = 0;
@@ -159,7 +171,12 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
         }
     }
 
-    if (stepsPerBeat != lastStepsPerBeat || repeatCount != lastRepeats || hostMode != lastHostMode)
+    // 7. A change of rate, repeats or clock source makes the next sample a step entry.
+    const bool rateChanged = stepsPerBeat != lastStepsPerBeat;
+    const bool repeatsChanged = repeatCount != lastRepeats;
+    const bool sourceChanged = hostMode != lastHostMode;
+
+    if (rateChanged || repeatsChanged || sourceChanged)
     {
         lastStepIndex = -1;
         lastStepMode = -1;
@@ -169,12 +186,17 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
     lastRepeats = repeatCount;
     lastHostMode = hostMode;
 
+    // 8.
     hostWasRunning = hostMode && running;
+
+    // 9. Zero whenever the host clock is not valid.
     expectedHostStepPosition = numSamples * hostStepsPerSample + hostStepPosition;
 
+    // 10. and 11.
     engageSmoother.setTargetValue (running ? 1.0f : 0.0f);
     clockRunning = running;
 
+    // Once per sample.
     for (int k = 0; k < numSamples; ++k)
     {
         const float smoothedTempo = controlSmoothers[0].getNextValue();

@@ -1,5 +1,8 @@
 #include "RenderTestSupport.h"
 
+#include "support/ParameterSetting.h"
+#include "support/ScriptedPlayHead.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -150,35 +153,6 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, 
     }
 }
 
-namespace
-{
-    class Transport : public juce::AudioPlayHead
-    {
-    public:
-        Transport (double sampleRateIn, HostTransport transportIn)
-            : sampleRate (sampleRateIn)
-            , transport (transportIn)
-        {
-        }
-
-        juce::int64 position = 0;
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setIsPlaying (true);
-            info.setBpm (transport.bpm);
-            info.setTimeInSamples (position);
-            info.setPpqPosition (transport.startPpq + (double) position / sampleRate * transport.bpm / 60.0);
-            return info;
-        }
-
-    private:
-        double sampleRate;
-        HostTransport transport;
-    };
-} // namespace
-
 juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input,
     double sampleRate,
     int blockSize,
@@ -196,12 +170,10 @@ juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input,
     processor.setBusesLayout (layout);
 
     for (const auto& [id, plain] : plainSettings)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    }
+        TestSupport::setInOwnUnits (processor.parameters, id, plain);
 
-    Transport playHead (sampleRate, transport);
+    TestSupport::ScriptedPlayHead playHead;
+    playHead.bpm = transport.bpm;
     processor.setPlayHead (&playHead);
     processor.prepareToPlay (sampleRate, blockSize);
 
@@ -217,7 +189,9 @@ juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input,
     for (int start = 0; start < length; start += blockSize)
     {
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), numChannels, start, juce::jmin (blockSize, length - start));
-        playHead.position = start;
+        // As the renderer's transport does: the position from the sample count, not accumulated.
+        playHead.timeInSamples = start;
+        playHead.ppq = transport.startPpq + (double) start / sampleRate * transport.bpm / 60.0;
         processor.processBlock (block, midi);
     }
 

@@ -2,6 +2,7 @@
 
 #include "StateBlockText.h"
 #include "plugin/OrvantiProcessor.h"
+#include "support/ParameterSetting.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,8 +37,7 @@ inline float raw (OrvantiProcessor& processor, const juce::String& id)
 /** Sets a parameter in its own units, as a host or the editor would. */
 inline void setPlain (OrvantiProcessor& processor, const juce::String& id, float value)
 {
-    auto& p = parameter (processor, id);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
+    TestSupport::setInOwnUnits (processor.parameters, id, value);
 }
 
 inline void applySetting (OrvantiProcessor& processor, const std::vector<std::pair<juce::String, float>>& setting)

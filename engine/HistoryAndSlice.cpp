@@ -1,6 +1,34 @@
-#include "plugin/OrvantiProcessor.h"
+#include "OrvantiEngine.h"
 
-void OrvantiProcessor::captureSlice (int length, int numChannels)
+#include <algorithm>
+
+void OrvantiEngine::recordInput (const float* const* channels, int numChannels, int first, int end) noexcept
+{
+    const auto historyLength = historyBuffer.getNumSamples();
+    auto count = end - first;
+
+    historyFilled = historyLength - historyFilled > count ? historyFilled + count : historyLength;
+
+    // In ring order, piece by piece; a run longer than the ring overwrites itself
+    // just as sample-by-sample writes would.
+    while (count > 0)
+    {
+        const auto piece = std::min (count, historyLength - historyWritePosition);
+
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::copy (historyBuffer.getWritePointer (c, historyWritePosition), channels[c] + first, piece);
+
+        historyWritePosition += piece;
+
+        if (historyWritePosition == historyLength)
+            historyWritePosition = 0;
+
+        first += piece;
+        count -= piece;
+    }
+}
+
+void OrvantiEngine::captureSlice (int length, int numChannels) noexcept
 {
     sliceLength = length;
 

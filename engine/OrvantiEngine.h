@@ -1,0 +1,228 @@
+#pragma once
+
+#include "ChoiceReading.h"
+#include "ExactCompare.h"
+#include "SampleStage.h"
+#include "StepPosition.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+/** The sound engine: the step clock and sequencer, and the gate, stutter and mix
+    stages, evaluated sample by sample in place in the host's buffer.
+
+    It knows nothing of the plug-in framework's processor or parameters: the
+    processor hands it plain values once per block, and the step modes through
+    the raw values of the step parameters, which the clock reads on every sample.
+    It writes the live status into three atomics that the processor owns and the
+    editor polls.
+*/
+class OrvantiEngine
+{
+public:
+    /** The raw values of "step1" to "step16". */
+    using StepValues = std::array<std::atomic<float>*, 16>;
+
+    /** The live status: written here, read by the editor. */
+    struct LiveStatus
+    {
+        std::atomic<int>& currentStep;
+        std::atomic<float>& currentBpm;
+        std::atomic<bool>& clockRunning;
+    };
+
+    /** The continuous controls' raw values: BPM, percent, percent and decibels. */
+    struct Controls
+    {
+        float tempo;
+        float gate;
+        float mix;
+        float level;
+    };
+
+    /** What the host's play head reported. */
+    struct HostPosition
+    {
+        bool isPlaying = false;
+        std::optional<double> ppqPosition;
+        std::optional<double> bpm;
+    };
+
+    /** One block's settings, read by the processor from its parameters and play head. */
+    struct BlockSettings
+    {
+        Controls controls;
+        int stepsPerBeat;
+        int repeatCount;
+        bool hostMode;
+        std::optional<HostPosition> hostPosition; // asked for in Host mode only; none without a play head or position
+    };
+
+    /** Indexes of controlSmoothers. */
+    enum ControlSmoother
+    {
+        tempoSmoother = 0,
+        gateSmoother,
+        mixSmoother,
+        levelSmoother
+    };
+
+    /** `stepValues` is read while the engine runs, so it must outlive it; the
+        status fields too. */
+    OrvantiEngine (const StepValues& stepValues, LiveStatus status);
+
+    //==============================================================================
+    /** Sizes the buffers for `sampleRate` and restarts everything, the smoothers
+        at `current` with no ramp. */
+    void prepare (double sampleRate, const Controls& current, bool hostMode);
+
+    /** Back to the start of playback; the sizes and the smoothers stay. */
+    void reset();
+
+    /** Processes the buffer in place; a block before prepare passes unchanged. */
+    void process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
+
+    //==============================================================================
+    /** Read-only view, for tests and benchmarks. */
+    bool isPrepared() const noexcept { return historyBuffer.getNumSamples() > 0; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    const juce::AudioBuffer<float>& getHistoryBuffer() const noexcept { return historyBuffer; }
+    int getHistoryFilled() const noexcept { return historyFilled; }
+    const juce::AudioBuffer<float>& getSliceBuffer() const noexcept { return sliceBuffer; }
+    int getSliceLength() const noexcept { return sliceLength; }
+
+private:
+    //==============================================================================
+    // The clock's and the buffers' constants.
+    static constexpr double controlRampSeconds = 0.02;
+    static constexpr double engageRampSeconds = 0.005;
+    static constexpr double historySeconds = 4.0;
+    static constexpr int minHistoryLength = 16;
+    static constexpr float defaultBpm = 120.0f;
+    static constexpr double minHostBpm = 8.0, maxHostBpm = 1000.0;
+    static constexpr double hostPpqLimit = 1.0e9;
+    static constexpr double minJumpSteps = 0.00001;
+    // Hosts that report the position on a grid of 1/1920 quarter disagree with
+    // the prediction by up to a tick; only more than two ticks is a jump.
+    static constexpr double hostTicksPerQuarter = 1920.0, toleratedTicks = 2.0;
+
+    /** What the per-sample part takes from the per-block part of process. */
+    struct BlockClock
+    {
+        bool hostMode;
+        bool running;
+        int stepsPerBeat;
+        int repeatCount;
+        float blockBpm;
+        double hostStepPosition;
+        double hostStepsPerSample;
+    };
+
+    /** Where a sample's position comes from, and the internal clock, which
+        moves on every sample in both modes. */
+    struct SampleClock
+    {
+        bool hostMode;
+        double hostStepPosition;
+        double hostStepsPerSample;
+        double phase;         // livePhase while the block runs
+        double liveIncrement; // steps per sample at this sample's tempo
+
+        /** Host positions are computed afresh from the block start, not accumulated. */
+        double positionAt (int k) const noexcept { return hostMode ? k * hostStepsPerSample + hostStepPosition : phase; }
+
+        void advance() noexcept { phase = OrvantiStepPosition::wrapPhase (phase + liveIncrement); }
+    };
+
+    /** Samples `start` to `end` - 1 of the block: one step, one mode. */
+    struct StepSegment
+    {
+        int start;
+        int end;
+        double stepFloor;
+        int stepIndex;
+        int stepMode;
+    };
+
+    /** The step mode of a raw value, converted afresh only when its bits change
+        (ReferenceComparison: RawValuesAtTheEdges). */
+    struct StepModeReader
+    {
+        float raw = std::numeric_limits<float>::quiet_NaN();
+        int mode = OrvantiChoices::readStepMode (raw);
+
+        int read (float newRaw) noexcept
+        {
+            if (! OrvantiExact::sameBits (newRaw, raw))
+                mode = OrvantiChoices::readStepMode (raw = newRaw);
+
+            return mode;
+        }
+    };
+
+    static bool isValidHostClock (const std::optional<HostPosition>& position) noexcept;
+
+    /** The per-block part of process: clock source, host transport and step-entry resets. */
+    BlockClock blockClock (const BlockSettings& settings, int numSamples) noexcept;
+
+    /** Segment by segment: the clock, a capture on a Stutter entry, the source, then recording and the mix. */
+    template <int numChannels>
+    void processSegments (juce::AudioBuffer<float>& buffer, const BlockClock& clock, bool smoothersRamp) noexcept;
+
+    /** The clock for the samples from `k` up to `limit`: the first by the formulas,
+        then those that follow in its step with its mode's raw bits unchanged.
+        Fills `position` and moves `sampleClock` past the segment. */
+    StepSegment clockSegment (int k, int limit, SampleClock& sampleClock, StepModeReader& modes, double* position) noexcept;
+
+    OrvantiSampleStage::SliceView currentSlice() const noexcept
+    {
+        return { { sliceBuffer.getReadPointer (0), sliceBuffer.getReadPointer (1) }, sliceLength };
+    }
+
+    /** The exact bounds of the step of `stepFloor`, cached. */
+    OrvantiStepPosition::StepBounds boundsFor (double stepFloor) noexcept;
+
+    /** Copies the newest `length` samples of history into the slice, padding the
+        front with silence where the history holds less. */
+    void captureSlice (int length, int numChannels) noexcept;
+
+    /** Records the input of block samples `first` to `end` - 1 into the history ring. */
+    void recordInput (const float* const* channels, int numChannels, int first, int end) noexcept;
+
+    //==============================================================================
+    const StepValues& stepValues;
+    std::atomic<int>& currentStep;
+    std::atomic<float>& currentBpm;
+    std::atomic<bool>& clockRunning;
+
+    juce::AudioBuffer<float> historyBuffer;
+    juce::AudioBuffer<float> sliceBuffer;
+
+    /** Smoothed tempo, gate, mix and level, in that order (ControlSmoother). */
+    std::array<juce::SmoothedValue<float>, 4> controlSmoothers;
+    /** 1 passes the processed signal, 0 the dry input. */
+    juce::SmoothedValue<float> engageSmoother;
+
+    OrvantiSampleStage::StageControlCache stageControlCache;
+    OrvantiStepPosition::StepBounds stepBounds; // of the last segment's step
+
+    double sampleRate = 44100.0;
+    double livePhase = 0.0;
+    double expectedHostStepPosition = 0.0;
+    int historyWritePosition = 0;
+    int historyFilled = 0;
+    int sliceLength = 0;
+    int lastStepIndex = -1;
+    int lastStepMode = -1;
+    int lastStepsPerBeat = -1;
+    int lastRepeats = -1;
+    bool hostWasRunning = false;
+    bool lastHostMode = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvantiEngine)
+};
