@@ -1,5 +1,7 @@
 #include "StepTimeline.h"
 
+#include "engine/StepPosition.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,20 +22,20 @@ StepTimeline buildStepTimeline (const ClockSettings& clock, juce::int64 length)
     const auto positionAt = [&] (double sample)
     { return clock.startPosition + sample * stepsPerSample; };
 
-    // The plug-in counts a position a hair below a whole step as that step.
-    constexpr double nudge = 1.0e-9;
-    const auto firstStep = (juce::int64) std::floor (positionAt (0.0) + nudge);
-    const auto lastStep = (juce::int64) std::floor (positionAt ((double) (length - 1)) + nudge);
+    // The plug-in's own step arithmetic, so the drawn grid is the one it plays.
+    using namespace OrvantiStepPosition;
+    const auto firstStep = (juce::int64) stepFloorOf (positionAt (0.0));
+    const auto lastStep = (juce::int64) stepFloorOf (positionAt ((double) (length - 1)));
 
     const auto startOf = [&] (juce::int64 step)
     {
-        const auto sample = (juce::int64) std::ceil (((double) step - nudge - clock.startPosition) / stepsPerSample);
+        const auto sample = (juce::int64) std::ceil (((double) step - stepNudge - clock.startPosition) / stepsPerSample);
         return juce::jlimit ((juce::int64) 0, length, sample);
     };
 
     for (auto step = firstStep; step <= lastStep; ++step)
     {
-        const auto index = (int) (((step % 16) + 16) % 16);
+        const auto index = stepIndexOf ((double) step);
         timeline.steps.push_back ({ startOf (step), startOf (step + 1), index, clock.modes[(size_t) index] });
     }
 
