@@ -13,6 +13,9 @@ juce::File bundle();
 /** The module inside the bundle (Contents/x86_64-linux/<name>.so). */
 juce::File moduleFile();
 
+/** The dynamic symbols a module defines (what `nm -D --defined-only` lists), sorted. */
+juce::StringArray exportedSymbols (const juce::File& module);
+
 /** Every plug-in type that the host's scan finds in the bundle. */
 juce::OwnedArray<juce::PluginDescription> scan();
 
