@@ -36,5 +36,11 @@ if (TARGET Orvanti_Standalone)
     pkg_check_modules (ORVANTI_APP_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
     target_link_libraries (Orvanti_Standalone PRIVATE PkgConfig::ORVANTI_APP_CODECS)
 
+    # The app itself: JUCE's standalone window with the plug-in's own start-up.
+    set (ORVANTI_STANDALONE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/../standalone/OrvantiStandaloneApp.cpp")
+    target_sources (Orvanti_Standalone PRIVATE ${ORVANTI_STANDALONE_SOURCES})
+    orvanti_mark_own_sources (${ORVANTI_STANDALONE_SOURCES})
+    target_compile_definitions (Orvanti_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+
     set (ORVANTI_STANDALONE_APP "$<TARGET_FILE:Orvanti_Standalone>")
 endif()

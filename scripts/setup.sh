@@ -19,6 +19,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core binutils-mingw-w64-x86-64 valgrind
+    libjack-jackd2-dev jackd2 xdotool sordi lv2-dev
 )
 
 missing=()

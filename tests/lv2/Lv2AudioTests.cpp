@@ -1,5 +1,5 @@
 #include "HostedPlugin.h"
-#include "Lv2TestSupport.h"
+#include "FormatTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 // prepares the processor before the host restores its state, and LV2 carries
 // the host's tempo as a 32-bit float.
 
-using namespace Lv2TestSupport;
+using namespace FormatTestSupport;
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "ExpectedParameters.h"
 #include "HostedPlugin.h"
-#include "Lv2TestSupport.h"
+#include "FormatTestSupport.h"
 
 #include <gtest/gtest.h>
 
-using namespace Lv2TestSupport;
+using namespace FormatTestSupport;
 
 TEST (Lv2Bundle, ShowsTheTwentyThreeParametersWithTheirItemsRangesAndDefaultsAndTheHostBypass)
 {

@@ -1,13 +1,13 @@
 #include "ExpectedParameters.h"
 #include "HostedPlugin.h"
-#include "Lv2TestSupport.h"
+#include "FormatTestSupport.h"
 
 #include <gtest/gtest.h>
 
 // The plug-in's own block is the same in both formats: what one format's host
 // saved restores in the other's, every parameter equal.
 
-using namespace Lv2TestSupport;
+using namespace FormatTestSupport;
 
 namespace
 {

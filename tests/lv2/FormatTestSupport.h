@@ -1,8 +1,9 @@
 #pragma once
 
-// Support for tests that hold the LV2 bundle against the VST3 through JUCE's
-// hosting of both: loading the LV2, a scripted transport, parameters set in
-// their own units, and one rendering routine that every format goes through.
+// Support for the tests that hold the LV2 bundle and the Standalone app against
+// the VST3: loading the LV2 through JUCE's hosting, a scripted transport,
+// parameters set in their own units, the plug-in's block inside each format's
+// saved state, and one rendering routine that every format goes through.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace Lv2TestSupport
+namespace FormatTestSupport
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -73,4 +74,4 @@ int firstDifference (const Recording& a, const Recording& b, int from = 0);
 
 /** The starts of the sounding stretches in channel 0: each first non-zero sample after a zero. */
 std::vector<int> soundStarts (const Recording& r);
-} // namespace Lv2TestSupport
+} // namespace FormatTestSupport

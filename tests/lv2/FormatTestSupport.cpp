@@ -1,4 +1,4 @@
-#include "Lv2TestSupport.h"
+#include "FormatTestSupport.h"
 
 #include "ExpectedParameters.h"
 
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace Lv2TestSupport
+namespace FormatTestSupport
 {
 juce::File bundle()
 {
@@ -198,4 +198,4 @@ std::vector<int> soundStarts (const Recording& r)
             starts.push_back ((int) i);
     return starts;
 }
-} // namespace Lv2TestSupport
+} // namespace FormatTestSupport
