@@ -169,7 +169,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
 
 juce::String renderUsage()
 {
-    return R"(Renders audio through The Orvanti, loaded from its VST3 bundle as a host loads it.
+    return R"(Renders audio through The Orvanti, loaded from its VST3 (or LV2) bundle as a host loads it.
 
 Usage: orvanti-render [options] INPUT OUTPUT.wav
        orvanti-render [options] --demo OUTPUT.wav
@@ -191,8 +191,9 @@ Options:
   --block-size N         samples per processing block (default 512)
   --tail                 append the plug-in's tail (2 s) to the output
   --plot PATH.png        draw input and output with the step grid into a PNG (1600 x 640)
-  --plugin PATH          the VST3 bundle to load (default: this build's bundle,
-                         else ~/.vst3/The Orvanti.vst3)
+  --plugin PATH          the VST3 or LV2 bundle to load (default: this build's
+                         VST3 bundle, else ~/.vst3/The Orvanti.vst3); an LV2
+                         bundle renders stereo only
   --list                 list the parameters with their current texts and choices
   --help                 show this text
 
