@@ -54,6 +54,15 @@ juce::PluginDescription description()
     return found.isEmpty() ? juce::PluginDescription {} : *found.getFirst();
 }
 
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    ADD_FAILURE() << "no parameter " << name;
+    return nullptr;
+}
+
 std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate, int blockSize)
 {
     juce::AudioPluginFormatManager formats;

@@ -22,6 +22,9 @@ juce::OwnedArray<juce::PluginDescription> scan();
 /** The single type the bundle offers; fails the test if there is not exactly one. */
 juce::PluginDescription description();
 
+/** The parameter a host shows under `name`, or null (and a test failure). */
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name);
+
 /** A new instance, created synchronously on the message thread. */
 std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate = 48000.0, int blockSize = 512);
 } // namespace HostedPlugin

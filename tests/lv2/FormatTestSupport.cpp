@@ -1,6 +1,7 @@
 #include "FormatTestSupport.h"
 
 #include "ExpectedParameters.h"
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,7 @@ std::unique_ptr<juce::AudioPluginInstance> create()
 
 juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
-    for (auto* p : plugin.getParameters())
-        if (p->getName (100) == name)
-            return p;
-    ADD_FAILURE() << "no parameter " << name;
-    return nullptr;
+    return HostedPlugin::parameterNamed (plugin, name);
 }
 
 void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, double plain)

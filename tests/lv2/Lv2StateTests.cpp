@@ -1,6 +1,6 @@
 #include "ExpectedParameters.h"
-#include "HostedPlugin.h"
 #include "FormatTestSupport.h"
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 

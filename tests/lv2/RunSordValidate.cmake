@@ -1,7 +1,7 @@
 # Runs sord_validate over the bundle's Turtle with the LV2 schemas and holds
 # its findings against the allow-list of those JUCE's LV2 helper writes.
 #   cmake -D SORD_VALIDATE=<program> -D SCHEMAS=<folder> -D BUNDLE=<bundle>
-#         -D ALLOWED=<list file> -P RunSordValidate.cmake
+#         -D ALLOWED=<list file> -D REPORT=<file to write> -P RunSordValidate.cmake
 # A finding not on the list fails; a listed one that no longer appears is
 # reported (a newer JUCE may mend it) and the list should lose it.
 
@@ -15,20 +15,19 @@ if (NOT bundleFiles)
     message (FATAL_ERROR "no Turtle in ${BUNDLE}")
 endif()
 
+# Read back line by line from a file: file (STRINGS) keeps each line one list item.
 execute_process (COMMAND "${SORD_VALIDATE}" ${schemaFiles} ${bundleFiles}
-    OUTPUT_VARIABLE output
-    ERROR_VARIABLE errors
+    OUTPUT_FILE "${REPORT}"
+    ERROR_FILE "${REPORT}"
     RESULT_VARIABLE exitCode)
-set (report "${output}${errors}")
+if (NOT exitCode MATCHES "^[0-9]+$")
+    message (FATAL_ERROR "cannot run ${SORD_VALIDATE}: ${exitCode} (Debian package sordi)")
+endif()
+file (READ "${REPORT}" report)
+file (STRINGS "${REPORT}" lines)
 
 # Each finding: "error: <message>" then its subject, predicate and object on
-# indented lines (an empty line may come first). Blank node labels change from
-# run to run: they become "_:". ";" and brackets are mapped away for CMake lists.
-string (REPLACE ";" "," text "${report}")
-string (REPLACE "[" "(" text "${text}")
-string (REPLACE "]" ")" text "${text}")
-string (REPLACE "\n" ";" lines "${text}")
-
+# indented lines. Blank node labels change from run to run: they become "_:".
 set (findings "")
 set (current "")
 set (summary "")
@@ -56,8 +55,6 @@ file (STRINGS "${ALLOWED}" allowedLines)
 set (allowed "")
 foreach (line IN LISTS allowedLines)
     if (NOT line MATCHES "^#" AND NOT line STREQUAL "")
-        string (REPLACE "[" "(" line "${line}")
-        string (REPLACE "]" ")" line "${line}")
         list (APPEND allowed "${line}")
     endif()
 endforeach()
@@ -71,18 +68,20 @@ if (summary STREQUAL "" AND NOT numFindings EQUAL 0)
 elseif (NOT summary STREQUAL "" AND NOT summary EQUAL numFindings)
     list (APPEND problems "sord_validate counts ${summary} errors, ${numFindings} were read")
 endif()
-foreach (finding IN LISTS findings)
-    list (FIND allowed "${finding}" index)
-    if (index EQUAL -1)
-        list (APPEND problems "new finding: ${finding}")
-    endif()
-endforeach()
-foreach (entry IN LISTS allowed)
-    list (FIND findings "${entry}" index)
-    if (index EQUAL -1)
-        message (STATUS "  no longer found (drop it from the list): ${entry}")
-    endif()
-endforeach()
+set (newFindings ${findings})
+set (goneFindings ${allowed})
+if (allowed)
+    list (REMOVE_ITEM newFindings ${allowed})
+endif()
+if (findings)
+    list (REMOVE_ITEM goneFindings ${findings})
+endif()
+list (TRANSFORM newFindings PREPEND "new finding: ")
+list (APPEND problems ${newFindings})
+list (JOIN goneFindings "\n  " gone)
+if (goneFindings)
+    message (STATUS "no longer found (drop them from the list):\n  ${gone}")
+endif()
 
 if (problems)
     string (REPLACE ";" "\n  " problems "${problems}")
