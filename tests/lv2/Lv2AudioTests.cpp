@@ -103,12 +103,14 @@ TEST (Lv2Audio, IsBitIdenticalToTheVst3ForPatternsRatesRepeatsAndBothClocks)
     }
 }
 
-TEST (Lv2Audio, RestoredGateMixOrLevelRampsFromTheDefaultInTheLv2ThenAgrees)
+TEST (Lv2Audio, RestoredGateMixLevelOrClockStartsFromTheDefaultInTheLv2ThenAgrees)
 {
     // JUCE's LV2 client calls prepareToPlay when the host instantiates it, before
     // the host restores the state, so the smoothers start from the defaults
     // (the VST3 is prepared after, and starts from the restored values).
-    const std::pair<const char*, double> cases[] { { "gate", 10.0 }, { "mix", 60.0 }, { "level", -6.0 } };
+    // The clock source is read there too: a restored Host clock (with the
+    // transport stopped: dry) starts the LV2 engaged and fades to dry in 5 ms.
+    const std::pair<const char*, double> cases[] { { "gate", 10.0 }, { "mix", 60.0 }, { "level", -6.0 }, { "clock", 1.0 } };
 
     for (const auto& [id, value] : cases)
     {
