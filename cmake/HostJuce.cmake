@@ -1,5 +1,5 @@
-# A host-side JUCE build, separate from the plug-in's: VST3 hosting, audio
-# formats and graphics, for the host tests and the offline renderer.
+# A host-side JUCE build, separate from the plug-in's: VST3 and LV2 hosting,
+# audio formats and graphics, for the host tests and the offline renderer.
 add_library (orvanti_host_juce STATIC)
 
 target_link_libraries (orvanti_host_juce
@@ -14,6 +14,7 @@ target_link_libraries (orvanti_host_juce
 target_compile_definitions (orvanti_host_juce
     PUBLIC
         JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
         JUCE_STANDALONE_APPLICATION=1
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0

@@ -29,22 +29,55 @@ juce::File resolvePluginBundle (const juce::String& requested)
     return installed;
 }
 
+namespace
+{
+bool isLv2Bundle (const juce::File& bundle)
+{
+    return bundle.getChildFile ("manifest.ttl").existsAsFile();
+}
+} // namespace
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate, int blockSize)
 {
-    juce::VST3PluginFormat format;
+    const auto lv2 = isLv2Bundle (bundle);
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    if (lv2)
+        format = std::make_unique<juce::LV2PluginFormat>();
+    else
+        format = std::make_unique<juce::VST3PluginFormat>();
+
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format->findAllTypesForFile (types, bundle.getFullPathName());
 
     if (types.isEmpty())
-        throw RenderError ("cannot load " + bundle.getFullPathName() + ": not a loadable VST3 bundle");
+        throw RenderError ("cannot load " + bundle.getFullPathName() + ": "
+                           + (lv2 ? "not a loadable LV2 bundle (LV2 hosting takes a plug-in from the first bundle that has it: if another copy is installed, in ~/.lv2 for example, give that one)"
+                                  : "not a loadable VST3 bundle"));
 
     juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    auto plugin = format->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
 
     if (plugin == nullptr)
         throw RenderError ("cannot load " + bundle.getFullPathName() + ": " + (error.isNotEmpty() ? error : "the plug-in did not start"));
 
     return plugin;
+}
+
+bool isParameterWithId (const juce::AudioProcessorParameter& parameter, const juce::String& textId)
+{
+    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
+    if (hosted == nullptr)
+        return false;
+
+    // JUCE's LV2 hosting: "des:<plug-in URI>:<text ID>".
+    const auto id = hosted->getParameterID();
+    if (id.startsWith ("des:"))
+        return id.endsWith (":" + textId);
+
+    // JUCE plug-ins built with the default Studio One-compatible setting keep
+    // the VST3 hash of the text ID to 31 bits.
+    constexpr bool studioOneCompatibleIds = true;
+    return (juce::uint32) id.getLargeIntValue() == juce::VST3ClientExtensions::convertJuceParameterId (textId, studioOneCompatibleIds);
 }
 
 void setMainBuses (juce::AudioPluginInstance& plugin, int numChannels)

@@ -1,27 +1,8 @@
 #include "PluginParameters.h"
 
+#include "HostedPlugin.h"
 #include "RenderError.h"
 #include "TextNumbers.h"
-
-namespace
-{
-// JUCE plug-ins built with the default Studio One-compatible setting keep
-// the hash of the text ID to 31 bits.
-constexpr bool studioOneCompatibleIds = true;
-
-juce::uint32 vst3IdFor (const juce::String& textId)
-{
-    return juce::VST3ClientExtensions::convertJuceParameterId (textId, studioOneCompatibleIds);
-}
-
-juce::uint32 vst3IdOf (const juce::AudioProcessorParameter& parameter)
-{
-    if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
-        return (juce::uint32) hosted->getParameterID().getLargeIntValue();
-
-    return 0;
-}
-} // namespace
 
 juce::StringArray PluginParameters::textIds()
 {
@@ -40,12 +21,11 @@ PluginParameters::PluginParameters (juce::AudioPluginInstance& plugin)
 
     for (const auto& textId : textIds())
     {
-        const auto wanted = vst3IdFor (textId);
-        const auto match = std::find_if (hostedParameters.begin(), hostedParameters.end(), [wanted] (auto* p)
-            { return vst3IdOf (*p) == wanted; });
+        const auto match = std::find_if (hostedParameters.begin(), hostedParameters.end(), [&textId] (auto* p)
+            { return isParameterWithId (*p, textId); });
 
         if (match == hostedParameters.end())
-            throw RenderError ("the loaded plug-in has no parameter \"" + textId + "\" (VST3 ID " + juce::String (wanted) + "); is it The Orvanti?");
+            throw RenderError ("the loaded plug-in has no parameter \"" + textId + "\"; is it The Orvanti?");
 
         Entry entry;
         entry.textId = textId;

@@ -218,7 +218,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
 
 juce::String renderUsage()
 {
-    return R"(Renders audio through The Orvanti, loaded from its VST3 bundle as a host loads it.
+    return R"(Renders audio through The Orvanti, loaded from its VST3 (or LV2) bundle as a host loads it.
 
 Usage: orvanti-render [options] INPUT OUTPUT
        orvanti-render [options] --demo OUTPUT
@@ -260,8 +260,9 @@ Options:
   --plot PATH.png        draw input and output with the step grid into a PNG (1600 x 640)
   --plot-range START:END plot only this part of the render, in seconds: 60:90,
                          60: (to the end) or :90 (default: all of it)
-  --plugin PATH          the VST3 bundle to load (default: this build's bundle,
-                         else ~/.vst3/The Orvanti.vst3)
+  --plugin PATH          the VST3 or LV2 bundle to load (default: this build's
+                         VST3 bundle, else ~/.vst3/The Orvanti.vst3); an LV2
+                         bundle renders stereo only
   --list                 list the parameters with their current texts and choices
   --help                 show this text
 

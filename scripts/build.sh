@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds the plug-in and the offline renderer, installs the bundle
-# into ~/.vst3 (where Linux hosts look), renders the built-in demo riff through
+# The main job: builds the plug-in (VST3, LV2 and the Standalone app) and the
+# offline renderer, installs the VST3 bundle into ~/.vst3 and the LV2 bundle into
+# ~/.lv2 (where Linux hosts look), renders the built-in demo riff through
 # the installed bundle with the default settings, and writes out/demo-in.wav,
 # out/demo-out.wav and out/demo.png. Needs no display and no sound card.
 set -euo pipefail
@@ -15,7 +16,7 @@ source scripts/build-jobs.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 build="${ORVANTI_BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(orvantiBuildJobs 2)" --target Orvanti_VST3 orvanti-render
+cmake --build "$build" --parallel "$(orvantiBuildJobs 2)" --target Orvanti_VST3 Orvanti_LV2 Orvanti_Standalone orvanti-render
 
 bundle="$build/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"
 installed="$HOME/.vst3/The Orvanti.vst3"
@@ -23,6 +24,13 @@ mkdir -p "$HOME/.vst3"
 rm -rf "$installed"
 cp -R "$bundle" "$HOME/.vst3/"
 echo "Installed: $installed"
+
+lv2Installed="$HOME/.lv2/The Orvanti.lv2"
+mkdir -p "$HOME/.lv2"
+rm -rf "$lv2Installed"
+cp -R "$build/Orvanti_artefacts/Release/LV2/The Orvanti.lv2" "$HOME/.lv2/"
+echo "Installed: $lv2Installed"
+echo "Standalone app: $(cd "$build/Orvanti_artefacts/Release/Standalone" && pwd)/The Orvanti"
 
 mkdir -p out
 # --overwrite: the demo files are this script's own, remade on every build.

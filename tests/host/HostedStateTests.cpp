@@ -4,18 +4,9 @@
 
 namespace
 {
-juce::AudioProcessorParameter* byName (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (100) == name)
-            return p;
-    ADD_FAILURE() << "no parameter " << name;
-    return nullptr;
-}
-
 void setNormalised (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
 {
-    if (auto* p = byName (plugin, name))
+    if (auto* p = HostedPlugin::parameterNamed (plugin, name))
         p->setValueNotifyingHost (value);
 }
 

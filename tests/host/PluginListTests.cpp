@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 TEST (PluginList, ShowsOneEffectTheOrvantiByDavu)
 {
     const auto found = HostedPlugin::scan();
@@ -20,22 +18,7 @@ TEST (PluginList, ShowsOneEffectTheOrvantiByDavu)
 
 TEST (ModuleFile, ExportsExactlyTheThreeEntryPoints)
 {
-    const auto command = "nm -D --defined-only '" + HostedPlugin::moduleFile().getFullPathName() + "'";
-    std::FILE* pipe = popen (command.toRawUTF8(), "r");
-    ASSERT_NE (pipe, nullptr);
-
-    juce::StringArray symbols;
-    char line[1024];
-    while (std::fgets (line, sizeof (line), pipe) != nullptr)
-    {
-        // "<address> <type> <name>"
-        const auto fields = juce::StringArray::fromTokens (juce::String (line).trim(), " ", "");
-        if (fields.size() >= 3)
-            symbols.add (fields[2]);
-    }
-    ASSERT_EQ (pclose (pipe), 0) << command;
-
-    symbols.sort (false);
+    const auto symbols = HostedPlugin::exportedSymbols (HostedPlugin::moduleFile());
     EXPECT_EQ (symbols.joinIntoString (" "), "GetPluginFactory ModuleEntry ModuleExit");
 }
 

@@ -1,3 +1,4 @@
+#include "ExpectedParameters.h"
 #include "HostedPlugin.h"
 #include "Vst3Module.h"
 
@@ -7,33 +8,6 @@ using namespace Steinberg;
 
 namespace
 {
-struct ExpectedParameter
-{
-    juce::String id;
-    juce::String title;
-    int items; // 0 for a float parameter
-    double defaultNormalised;
-};
-
-// The host order, with the defaults as the host sees them (normalised).
-std::vector<ExpectedParameter> expectedParameters()
-{
-    const int pattern[] { 1, 1, 0, 2, 1, 0, 1, 2, 1, 1, 0, 2, 1, 1, 2, 2 };
-
-    std::vector<ExpectedParameter> result;
-    for (int n = 1; n <= 16; ++n)
-        result.push_back ({ "step" + juce::String (n), "Step " + juce::String (n), 3, pattern[n - 1] / 2.0 });
-
-    result.push_back ({ "clock", "Clock", 2, 0.0 });
-    result.push_back ({ "rate", "Step rate", 4, 2.0 / 3.0 });
-    result.push_back ({ "repeats", "Stutter repeats", 4, 2.0 / 3.0 });
-    result.push_back ({ "tempo", "Tempo (BPM)", 0, (120.0 - 30.0) / (240.0 - 30.0) });
-    result.push_back ({ "gate", "Gate (%)", 0, (80.0 - 10.0) / (100.0 - 10.0) });
-    result.push_back ({ "mix", "Mix (%)", 0, (100.0 - 0.0) / (100.0 - 0.0) });
-    result.push_back ({ "level", "Level (dB)", 0, (0.0 + 24.0) / (6.0 + 24.0) });
-    return result;
-}
-
 // The VST3 client's fixed ID for the bypass switch it adds: 'byps'.
 constexpr Vst::ParamID wrapperBypassId = 0x62797073;
 
@@ -66,11 +40,11 @@ TEST (Vst3Controller, ExposesTheParametersInOrderUnderHashedIdsThenTheBypass)
         EXPECT_NE (info.id, (Vst::ParamID) i) << "positional ID";
         EXPECT_EQ (Vst3::toString (info.title), e.title);
         EXPECT_EQ (Vst3::toString (info.units), "");
-        EXPECT_NEAR (info.defaultNormalizedValue, e.defaultNormalised, 1e-6);
-        EXPECT_NEAR (plugin.controller->getParamNormalized (info.id), e.defaultNormalised, 1e-6);
-        if (e.items > 0)
+        EXPECT_NEAR (info.defaultNormalizedValue, e.defaultNormalised(), 1e-6);
+        EXPECT_NEAR (plugin.controller->getParamNormalized (info.id), e.defaultNormalised(), 1e-6);
+        if (e.isChoice())
         {
-            EXPECT_EQ (info.stepCount, e.items - 1);
+            EXPECT_EQ (info.stepCount, e.items.size() - 1);
         }
 
         EXPECT_NE (info.flags & Vst::ParameterInfo::kCanAutomate, 0);

@@ -1,0 +1,46 @@
+# The LV2 bundle and the Standalone app, built beside the VST3 from the same
+# shared code where ORVANTI_FORMATS lists them (Linux, outside the sanitizer
+# build).
+
+if (TARGET Orvanti_LV2)
+    # Debian's JUCE defines JucePlugin_LV2URI as the product name unless it is
+    # defined before the LV2 client reads JUCE's generated value, and the client
+    # refuses a URI without a scheme: state the plug-in's own URI here.
+    get_target_property (ORVANTI_LV2URI Orvanti JUCE_LV2URI)
+    target_compile_definitions (Orvanti PUBLIC "JucePlugin_LV2URI=\"${ORVANTI_LV2URI}\"")
+
+    # As for the VST3: only the LV2 entry points leave the module.
+    target_link_options (Orvanti_LV2 PRIVATE "-Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/lv2-exports.map")
+    set_property (TARGET Orvanti_LV2 APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/lv2-exports.map")
+
+    # JUCE's helper writes the bundle's Turtle after the link (a POST_BUILD step
+    # added by juce_add_plugin, so it runs before this one). The vendor has no
+    # web or e-mail address, which the helper would write as empty IRIs.
+    add_custom_command (TARGET Orvanti_LV2 POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -D "TURTLE=$<TARGET_FILE_DIR:Orvanti_LV2>/dsp.ttl"
+                -P "${CMAKE_CURRENT_LIST_DIR}/Lv2DropEmptyAddresses.cmake"
+        VERBATIM)
+
+    set (ORVANTI_LV2_BUNDLE "$<TARGET_FILE_DIR:Orvanti_LV2>")
+endif()
+
+if (TARGET Orvanti_Standalone)
+    # The app's audio device window and JACK/ALSA devices; only this build
+    # compiles them into the shared code.
+    target_link_libraries (Orvanti PRIVATE juce::juce_audio_utils juce::juce_audio_devices)
+    target_compile_definitions (Orvanti PRIVATE JUCE_JACK=1)
+
+    # juce_audio_utils brings the audio formats into the app's link; Debian's
+    # JUCE has no bundled codecs, so FLAC and Ogg Vorbis are the system's.
+    find_package (PkgConfig REQUIRED)
+    pkg_check_modules (ORVANTI_APP_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+    target_link_libraries (Orvanti_Standalone PRIVATE PkgConfig::ORVANTI_APP_CODECS)
+
+    # The app itself: JUCE's standalone window with the plug-in's own start-up.
+    set (ORVANTI_STANDALONE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/../standalone/OrvantiStandaloneApp.cpp")
+    target_sources (Orvanti_Standalone PRIVATE ${ORVANTI_STANDALONE_SOURCES})
+    orvanti_mark_own_sources (${ORVANTI_STANDALONE_SOURCES})
+    target_compile_definitions (Orvanti_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+
+    set (ORVANTI_STANDALONE_APP "$<TARGET_FILE:Orvanti_Standalone>")
+endif()

@@ -1,0 +1,198 @@
+#include "FormatTestSupport.h"
+
+#include "ExpectedParameters.h"
+#include "HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace FormatTestSupport
+{
+juce::File bundle()
+{
+    return juce::File (ORVANTI_LV2_BUNDLE_PATH);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> create()
+{
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle().getFullPathName());
+    EXPECT_EQ (found.size(), 1) << "plug-in types in " << bundle().getFullPathName();
+    if (found.isEmpty())
+        return {};
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
+juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    return HostedPlugin::parameterNamed (plugin, name);
+}
+
+void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, double plain)
+{
+    for (const auto& e : expectedParameters())
+        if (e.id == id)
+            if (auto* p = parameter (plugin, e.title))
+                return p->setValueNotifyingHost ((float) e.normalised (plain));
+    ADD_FAILURE() << "no parameter with the ID " << id;
+}
+
+//==============================================================================
+namespace
+{
+    constexpr auto vst3StateTag = "VST3PluginState";
+    constexpr auto vst3ComponentTag = "IComponent";
+
+    // JUCE's LV2 client keeps the block as the value of <plug-in URI>:StateString.
+    constexpr auto lv2StateKey = "StateString";
+
+    juce::MemoryBlock savedState (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock block;
+        plugin.getStateInformation (block);
+        return block;
+    }
+
+    /** The position of the base64 text of the block in a saved LV2 state, as [begin, end). */
+    juce::Range<int> lv2BlockText (const juce::String& turtle)
+    {
+        const auto key = turtle.indexOf (lv2StateKey);
+        const auto begin = key < 0 ? -1 : turtle.indexOfChar (key, '"') + 1;
+        const auto end = begin <= 0 ? -1 : turtle.indexOfChar (begin, '"');
+        EXPECT_GT (end, begin) << "no block in the LV2 state:\n"
+                               << turtle;
+        return end > begin ? juce::Range<int> (begin, end) : juce::Range<int>();
+    }
+} // namespace
+
+juce::MemoryBlock processorBlock (juce::AudioPluginInstance& plugin)
+{
+    const auto saved = savedState (plugin);
+    juce::MemoryBlock block;
+
+    if (plugin.getPluginDescription().pluginFormatName == "VST3")
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        const auto* component = xml != nullptr && xml->hasTagName (vst3StateTag) ? xml->getChildByName (vst3ComponentTag) : nullptr;
+        EXPECT_NE (component, nullptr) << "no component state in the VST3 host's block";
+        if (component != nullptr)
+            block.fromBase64Encoding (component->getAllSubText());
+    }
+    else
+    {
+        const auto turtle = saved.toString();
+        block.fromBase64Encoding (turtle.substring (lv2BlockText (turtle).getStart(), lv2BlockText (turtle).getEnd()));
+    }
+    return block;
+}
+
+void restoreProcessorBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block)
+{
+    juce::MemoryBlock hostBlock;
+
+    if (plugin.getPluginDescription().pluginFormatName == "VST3")
+    {
+        juce::XmlElement state (vst3StateTag);
+        state.createNewChildElement (vst3ComponentTag)->addTextElement (block.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (state, hostBlock);
+    }
+    else
+    {
+        // The instance's own saved document, with the block put in its place.
+        const auto turtle = savedState (plugin).toString();
+        const auto text = lv2BlockText (turtle);
+        const auto replaced = turtle.replaceSection (text.getStart(), text.getLength(), block.toBase64Encoding());
+        hostBlock.replaceAll (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+    }
+
+    plugin.setStateInformation (hostBlock.getData(), (int) hostBlock.getSize());
+}
+
+//==============================================================================
+juce::Optional<juce::AudioPlayHead::PositionInfo> ScriptedPlayHead::getPosition() const
+{
+    PositionInfo info;
+    info.setIsPlaying (playing);
+    info.setBpm (reportedBpm);
+    info.setPpqPosition (ppq);
+    info.setTimeInSamples (timeInSamples);
+    return info;
+}
+
+void ScriptedPlayHead::advance (int numSamples)
+{
+    if (! playing)
+        return;
+    ppq += numSamples * bpm / (60.0 * sampleRate);
+    timeInSamples += numSamples;
+}
+
+//==============================================================================
+float inputSample (int channel, juce::int64 n)
+{
+    const auto t = (double) n / sampleRate;
+    const auto twoPi = 2.0 * juce::MathConstants<double>::pi;
+    return channel == 0 ? (float) (0.25 + 0.3 * std::sin (twoPi * 97.0 * t) * 0.5)
+                        : (float) (-0.2 + 0.15 * std::sin (twoPi * 311.0 * t + 1.0));
+}
+
+Recording render (juce::AudioPluginInstance& plugin, int numSamples, ScriptedPlayHead* playHead, const std::function<void (juce::AudioPluginInstance&)>& afterPrepare)
+{
+    plugin.setPlayHead (playHead);
+    plugin.prepareToPlay (sampleRate, blockSize);
+    if (afterPrepare)
+        afterPrepare (plugin);
+
+    Recording r;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min (blockSize, numSamples - done);
+        buffer.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, inputSample (c, done + i));
+
+        plugin.processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            r.channels[(size_t) c].insert (r.channels[(size_t) c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
+
+        if (playHead != nullptr)
+            playHead->advance (n);
+        done += n;
+    }
+
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+    return r;
+}
+
+int firstDifference (const Recording& a, const Recording& b, int from)
+{
+    const auto length = std::min (a.size(), b.size());
+    for (int i = from; i < length; ++i)
+        for (size_t c = 0; c < 2; ++c)
+            if (! juce::exactlyEqual (a.channels[c][(size_t) i], b.channels[c][(size_t) i]))
+                return i;
+    return a.size() == b.size() ? -1 : length;
+}
+
+std::vector<int> soundStarts (const Recording& r)
+{
+    std::vector<int> starts;
+    const auto& samples = r.channels[0];
+    for (size_t i = 1; i < samples.size(); ++i)
+        if (juce::exactlyEqual (samples[i - 1], 0.0f) && ! juce::exactlyEqual (samples[i], 0.0f))
+            starts.push_back ((int) i);
+    return starts;
+}
+} // namespace FormatTestSupport

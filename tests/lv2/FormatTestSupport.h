@@ -1,0 +1,77 @@
+#pragma once
+
+// Support for the tests that hold the LV2 bundle and the Standalone app against
+// the VST3: loading the LV2 through JUCE's hosting, a scripted transport,
+// parameters set in their own units, the plug-in's block inside each format's
+// saved state, and one rendering routine that every format goes through.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace FormatTestSupport
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+/** The LV2 bundle folder of the build tree. */
+juce::File bundle();
+
+/** A new instance of the bundle's plug-in through JUCE's LV2 hosting. */
+std::unique_ptr<juce::AudioPluginInstance> create();
+
+/** The parameter the host shows under `name`, or null (and a test failure). */
+juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& plugin, const juce::String& name);
+
+/** Sets a parameter, by its text ID, to a value in its own units (an item index for a choice). */
+void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, double plain);
+
+/** The plug-in's own state block inside what a format's host saves: JUCE's
+    VST3 hosting wraps the component state in XML, its LV2 hosting keeps it
+    base64-encoded inside a Turtle document. */
+juce::MemoryBlock processorBlock (juce::AudioPluginInstance& plugin);
+
+/** Restores a plug-in's own state block through the format's host, as that
+    host would after reading a saved project. */
+void restoreProcessorBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block);
+
+//==============================================================================
+/** A host transport that plays at `bpm`; `reportedBpm` is the tempo it tells
+    the plug-in, which a format may round. */
+class ScriptedPlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override;
+
+    void advance (int numSamples);
+
+    bool playing = true;
+    double bpm = 120.0;
+    double reportedBpm = 120.0;
+    double ppq = 0.0;
+    juce::int64 timeInSamples = 0;
+};
+
+//==============================================================================
+struct Recording
+{
+    std::array<std::vector<float>, 2> channels;
+    int size() const { return (int) channels[0].size(); }
+};
+
+/** The input every rendering feeds: two distinct smooth signals, never exactly zero. */
+float inputSample (int channel, juce::int64 n);
+
+/** Prepares the plug-in, calls `afterPrepare` if given, processes numSamples of
+    the input in blocks, and returns the output. */
+Recording render (juce::AudioPluginInstance& plugin, int numSamples, ScriptedPlayHead* playHead = nullptr, const std::function<void (juce::AudioPluginInstance&)>& afterPrepare = {});
+
+/** The first sample at which the two recordings differ in any channel, or -1. */
+int firstDifference (const Recording& a, const Recording& b, int from = 0);
+
+/** The starts of the sounding stretches in channel 0: each first non-zero sample after a zero. */
+std::vector<int> soundStarts (const Recording& r);
+} // namespace FormatTestSupport

@@ -1,0 +1,67 @@
+#include "HostedPlugin.h"
+#include "StandaloneSession.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The app under a virtual display, as a guitarist starts it: with no sound
+// card, and through a JACK server. Every run has a home folder of its own, so
+// no settings carry over from one run to the next.
+
+using namespace FormatTestSupport;
+
+namespace
+{
+constexpr int startTimeoutMs = 20000;
+constexpr int quitTimeoutMs = 10000;
+
+// The editor, under JUCE's title bar, inside a one-pixel border.
+constexpr int editorWidth = 880, editorHeight = 510, titleBarHeight = 26, border = 1;
+// JUCE's "Audio input is muted" banner would add its 30 pixels above the editor.
+constexpr int windowWidth = editorWidth + 2 * border, windowHeight = editorHeight + titleBarHeight + 2 * border;
+
+void expectSettingsSaved (const StandaloneSession& app)
+{
+    const auto settings = juce::parseXML (app.settingsFile());
+    ASSERT_NE (settings, nullptr) << "no settings written to " << app.settingsFile().getFullPathName();
+
+    juce::StringArray names;
+    for (auto* value : settings->getChildIterator())
+        names.add (value->getStringAttribute ("name"));
+    EXPECT_TRUE (names.contains ("filterState")) << "the plug-in's state";
+    EXPECT_TRUE (names.contains ("shouldMuteInput")) << "the input mute choice";
+}
+} // namespace
+
+TEST (StandaloneApp, StartsWithNoSoundCardShowingTheEditorAndQuitsCleanlyOnSigterm)
+{
+    StandaloneSession app;
+    app.start();
+    const auto window = app.waitForWindow (startTimeoutMs);
+    ASSERT_NE (window, 0u) << "no window";
+
+    // The editor in JUCE's window, and no "input is muted" banner on a first launch.
+    EXPECT_EQ (StandaloneSession::windowSize (window), std::make_pair (windowWidth, windowHeight));
+
+    const auto status = app.process().signalAndWait (SIGTERM, quitTimeoutMs);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeoutMs << " ms after SIGTERM";
+    EXPECT_TRUE (exitedCleanly (*status)) << "wait status " << *status;
+    expectSettingsSaved (app);
+}
+
+TEST (StandaloneApp, QuitsCleanlyFromTheWindowsCloseButton)
+{
+    StandaloneSession app;
+    app.start();
+    const auto window = app.waitForWindow (startTimeoutMs);
+    ASSERT_NE (window, 0u) << "no window";
+
+    // JUCE's close button: the right-most square of the title bar.
+    StandaloneSession::click (window, windowWidth - border - titleBarHeight / 2, border + titleBarHeight / 2);
+
+    const auto status = app.process().waitForExit (quitTimeoutMs);
+    ASSERT_TRUE (status.has_value()) << "still running " << quitTimeoutMs << " ms after the close button";
+    EXPECT_TRUE (exitedCleanly (*status)) << "wait status " << *status;
+    expectSettingsSaved (app);
+}
