@@ -190,9 +190,13 @@ void StandaloneSession::click (unsigned long window, int x, int y)
 //==============================================================================
 namespace
 {
+// One name per build folder: the JACK tests run one at a time, and should a
+// server ever die without leaving JACK's registry, the next one of that name
+// takes its slot over instead of using up another.
 juce::String uniqueServerName()
 {
-    return "orvanti-test-" + juce::String (getpid()) + "-" + juce::String (juce::Time::getHighResolutionTicks());
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return "orvanti-test-" + juce::String::toHexString (executable.getFullPathName().hashCode64());
 }
 
 jack_client_t* openClient (const juce::String& server, const char* name)
@@ -208,6 +212,12 @@ JackDummyServer::JackDummyServer (double sampleRate, int blockSize)
           {},
           logFolder.get().getChildFile ("jackd.log"))
 {
+}
+
+JackDummyServer::~JackDummyServer()
+{
+    if (server.isRunning() && ! server.signalAndWait (SIGTERM, 5000).has_value())
+        server.signalAndWait (SIGKILL, 5000);
 }
 
 bool JackDummyServer::waitUntilReady (int timeoutMs)

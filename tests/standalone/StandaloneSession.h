@@ -91,6 +91,10 @@ class JackDummyServer
 public:
     JackDummyServer (double sampleRate, int blockSize);
 
+    /** Stops the server with SIGTERM, so that it leaves JACK's registry of
+        servers; a killed server keeps its slot, and JACK has only a few. */
+    ~JackDummyServer();
+
     const juce::String& name() const { return serverName; }
 
     /** Whether a client can connect within timeoutMs. */
