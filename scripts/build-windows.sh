@@ -4,13 +4,7 @@
 # run under Wine (tests/windows), and prints the bundle's path.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
-
-bash scripts/setup.sh
-
-source scripts/build-jobs.sh
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
 jobs="$(orvantiBuildJobs 2)"
 
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -6,14 +6,7 @@
 # out/demo-out.wav and out/demo.png. Needs no display and no sound card.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
-
-bash scripts/setup.sh
-
-source scripts/build-jobs.sh
-# Paths relative to the checkout, so that ccache serves clones in other folders too.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
 build="${ORVANTI_BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel "$(orvantiBuildJobs 2)" --target Orvanti_VST3 Orvanti_LV2 Orvanti_Standalone orvanti-render

@@ -5,14 +5,7 @@
 # build's suite.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
-
-bash scripts/setup.sh
-
-source scripts/build-jobs.sh
-# Paths relative to the checkout, so that ccache serves clones in other folders too.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
 jobs="$(orvantiBuildJobs 2)"
 sanitizeJobs="$(orvantiBuildJobs 3)"
 

@@ -1,4 +1,14 @@
-# Sourced by the build scripts: how many compile jobs this machine can take.
+# Sourced by the entry-point scripts (build.sh, test.sh, build-windows.sh):
+# works from the checkout's root, puts the build's prerequisites in place
+# (setup.sh, idempotent), lets ccache serve clones in other folders too (paths
+# relative to the checkout), and says how many compile jobs this machine takes.
+root="$(cd "$(dirname "${BASH_SOURCE[1]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/setup.sh
+
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+
 # JUCE's translation units need up to ~1.5 GB each (more under the sanitizers),
 # so the job count follows the memory as well as the cores. ORVANTI_BUILD_JOBS,
 # when set, caps it (for machines shared by several builds).
