@@ -30,11 +30,9 @@ if (TARGET Orvanti_Standalone)
     target_link_libraries (Orvanti PRIVATE juce::juce_audio_utils juce::juce_audio_devices)
     target_compile_definitions (Orvanti PRIVATE JUCE_JACK=1)
 
-    # juce_audio_utils brings the audio formats into the app's link; Debian's
-    # JUCE has no bundled codecs, so FLAC and Ogg Vorbis are the system's.
-    find_package (PkgConfig REQUIRED)
-    pkg_check_modules (ORVANTI_APP_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
-    target_link_libraries (Orvanti_Standalone PRIVATE PkgConfig::ORVANTI_APP_CODECS)
+    # juce_audio_utils brings the audio formats into the app's link.
+    include ("${CMAKE_CURRENT_LIST_DIR}/SystemCodecs.cmake")
+    target_link_libraries (Orvanti_Standalone PRIVATE PkgConfig::ORVANTI_CODECS)
 
     # The app itself: JUCE's standalone window with the plug-in's own start-up.
     set (ORVANTI_STANDALONE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/../standalone/OrvantiStandaloneApp.cpp")
