@@ -75,56 +75,86 @@ bool isSupportedPcm (int bits, bool floatingPoint)
     return floatingPoint ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
 }
 
-std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::String& path, bool rf64)
+/** One chunk of a RIFF or IFF file: its ID, the size its header claims, where its data
+    starts, and how many bytes of the file follow that start. */
+struct Chunk
+{
+    juce::uint32 id;
+    juce::uint64 size;
+    juce::int64 start;
+    juce::uint64 remaining;
+};
+
+/** Walks the chunks after a RIFF or IFF file's 12-byte header, in order. The audio data
+    chunk (dataId) ends the walk and goes to onData, which judges how much of it is
+    present; every chunk before it must fit in the file, and goes to onChunk. Chunks are
+    padded to an even size. False if the file ends before the data chunk. */
+template <typename OnData, typename OnChunk>
+bool walkChunks (juce::InputStream& stream, const juce::String& path, const juce::String& container, bool bigEndianSizes, juce::uint32 dataId, OnData&& onData, OnChunk&& onChunk)
 {
     const auto fileSize = stream.getTotalLength();
-    PcmFileLayout layout;
-    layout.formatName = "WAV";
 
-    bool haveFormat = false;
-    juce::uint64 rf64DataSize = 0;
-    juce::int64 position = 12;
-
-    while (position + 8 <= fileSize)
+    for (juce::int64 position = 12; position + 8 <= fileSize;)
     {
         juce::uint8 header[8];
 
         if (! readAt (stream, position, header, 8))
             break;
 
-        const auto id = juce::ByteOrder::bigEndianInt (header);
-        juce::uint64 size = juce::ByteOrder::littleEndianInt (header + 4);
         const auto start = position + 8;
-        const auto remaining = (juce::uint64) (fileSize - start);
+        const Chunk chunk { juce::ByteOrder::bigEndianInt (header),
+            bigEndianSizes ? juce::ByteOrder::bigEndianInt (header + 4) : juce::ByteOrder::littleEndianInt (header + 4),
+            start,
+            (juce::uint64) (fileSize - start) };
 
-        if (id == fourCC ("data"))
+        if (chunk.id == dataId)
         {
-            if (! haveFormat)
-                refuse (path, "damaged WAV file: its audio data comes before its format chunk");
-
-            if (rf64 && size == 0xffffffff)
-                size = rf64DataSize;
-
-            const auto frameBytes = (juce::uint64) layout.numChannels * (juce::uint64) (layout.format.bits / 8);
-            layout.declaredSamples = (juce::int64) (size / frameBytes);
-            layout.presentSamples = (juce::int64) (juce::jmin (size, remaining) / frameBytes);
-            return layout;
+            onData (chunk);
+            return true;
         }
 
-        if (size > remaining)
-            refuse (path, "damaged WAV file: its " + fourCCText (id) + " chunk claims " + juce::String ((juce::int64) size) + " bytes, but only " + juce::String ((juce::int64) remaining) + " follow");
+        if (chunk.size > chunk.remaining)
+            refuse (path, "damaged " + container + " file: its " + fourCCText (chunk.id) + " chunk claims " + juce::String ((juce::int64) chunk.size) + " bytes, but only " + juce::String ((juce::int64) chunk.remaining) + " follow");
 
-        if (id == fourCC ("ds64") && rf64 && size >= 28)
+        onChunk (chunk);
+        position = start + (juce::int64) chunk.size + (juce::int64) (chunk.size & 1);
+    }
+
+    return false;
+}
+
+std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::String& path, bool rf64)
+{
+    PcmFileLayout layout;
+    layout.formatName = "WAV";
+
+    bool haveFormat = false;
+    juce::uint64 rf64DataSize = 0;
+
+    const auto onData = [&] (const Chunk& data)
+    {
+        if (! haveFormat)
+            refuse (path, "damaged WAV file: its audio data comes before its format chunk");
+
+        const auto size = rf64 && data.size == 0xffffffff ? rf64DataSize : data.size;
+        const auto frameBytes = (juce::uint64) layout.numChannels * (juce::uint64) (layout.format.bits / 8);
+        layout.declaredSamples = (juce::int64) (size / frameBytes);
+        layout.presentSamples = (juce::int64) (juce::jmin (size, data.remaining) / frameBytes);
+    };
+
+    const auto onChunk = [&] (const Chunk& chunk)
+    {
+        if (chunk.id == fourCC ("ds64") && rf64 && chunk.size >= 28)
         {
             juce::uint8 ds64[28];
-            readAt (stream, start, ds64, 28);
+            readAt (stream, chunk.start, ds64, 28);
             rf64DataSize = juce::ByteOrder::littleEndianInt64 (ds64 + 8);
         }
-        else if (id == fourCC ("fmt "))
+        else if (chunk.id == fourCC ("fmt "))
         {
             juce::uint8 fmt[40] {};
 
-            if (size < 16 || ! readAt (stream, start, fmt, (int) juce::jmin ((juce::uint64) 40, size)))
+            if (chunk.size < 16 || ! readAt (stream, chunk.start, fmt, (int) juce::jmin ((juce::uint64) 40, chunk.size)))
                 refuse (path, "damaged WAV file: its format chunk is too short");
 
             auto tag = (int) juce::ByteOrder::littleEndianShort (fmt);
@@ -134,7 +164,7 @@ std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::Str
             // WAVE_FORMAT_EXTENSIBLE: the real tag is the first field of the sub-format GUID.
             if (tag == 0xfffe)
             {
-                if (size < 40)
+                if (chunk.size < 40)
                     refuse (path, "damaged WAV file: its extensible format chunk is too short");
 
                 tag = (int) (juce::ByteOrder::littleEndianInt (fmt + 24) & 0xffff);
@@ -149,9 +179,10 @@ std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::Str
             layout.format = { bits, tag == 3 };
             haveFormat = true;
         }
+    };
 
-        position = start + (juce::int64) size + (juce::int64) (size & 1);
-    }
+    if (walkChunks (stream, path, "WAV", false, fourCC ("data"), onData, onChunk))
+        return layout;
 
     refuse (path, haveFormat ? "damaged WAV file: it has no audio data chunk" : "damaged WAV file: it has no format chunk");
 }
@@ -179,83 +210,68 @@ juce::String aiffEncodingName (juce::uint32 compression)
 
 std::optional<PcmFileLayout> readAiff (juce::InputStream& stream, const juce::String& path, bool aifc)
 {
-    const auto fileSize = stream.getTotalLength();
     PcmFileLayout layout;
     layout.formatName = aifc ? "AIFF-C" : "AIFF";
 
     bool haveFormat = false;
     juce::int64 frames = 0;
-    juce::int64 position = 12;
 
-    while (position + 8 <= fileSize)
+    const auto onData = [&] (const Chunk& data)
     {
-        juce::uint8 header[8];
+        if (! haveFormat)
+            refuse (path, "damaged AIFF file: its audio data comes before its COMM chunk");
 
-        if (! readAt (stream, position, header, 8))
-            break;
+        juce::uint8 offsets[8];
 
-        const auto id = juce::ByteOrder::bigEndianInt (header);
-        const juce::uint64 size = juce::ByteOrder::bigEndianInt (header + 4);
-        const auto start = position + 8;
-        const auto remaining = (juce::uint64) (fileSize - start);
+        if (data.size < 8 || ! readAt (stream, data.start, offsets, 8))
+            refuse (path, "damaged AIFF file: its SSND chunk is too short");
 
-        if (id == fourCC ("SSND"))
+        const juce::uint64 offset = juce::ByteOrder::bigEndianInt (offsets);
+        const auto dataSize = data.size - 8 - juce::jmin (data.size - 8, offset);
+        const auto dataPresent = data.remaining - juce::jmin (data.remaining, 8 + offset);
+        const auto frameBytes = (juce::uint64) layout.numChannels * (juce::uint64) (layout.format.bits / 8);
+
+        // COMM states the length; SSND holds the data, as far as the file goes.
+        layout.declaredSamples = frames;
+        layout.presentSamples = juce::jmin (frames, (juce::int64) (juce::jmin (dataSize, dataPresent) / frameBytes));
+    };
+
+    const auto onChunk = [&] (const Chunk& chunk)
+    {
+        if (chunk.id != fourCC ("COMM"))
+            return;
+
+        juce::uint8 comm[22] {};
+
+        if (chunk.size < 18 || ! readAt (stream, chunk.start, comm, (int) juce::jmin ((juce::uint64) 22, chunk.size)))
+            refuse (path, "damaged AIFF file: its COMM chunk is too short");
+
+        layout.numChannels = (int) juce::ByteOrder::bigEndianShort (comm);
+        frames = (juce::int64) juce::ByteOrder::bigEndianInt (comm + 2);
+        const auto bits = (int) juce::ByteOrder::bigEndianShort (comm + 6);
+        auto floatingPoint = false;
+
+        if (aifc && chunk.size >= 22)
         {
-            if (! haveFormat)
-                refuse (path, "damaged AIFF file: its audio data comes before its COMM chunk");
+            const auto compression = juce::ByteOrder::bigEndianInt (comm + 18);
+            floatingPoint = compression == fourCC ("fl32") || compression == fourCC ("FL32");
 
-            juce::uint8 offsets[8];
-
-            if (size < 8 || ! readAt (stream, start, offsets, 8))
-                refuse (path, "damaged AIFF file: its SSND chunk is too short");
-
-            const juce::uint64 offset = juce::ByteOrder::bigEndianInt (offsets);
-            const auto dataSize = size - 8 - juce::jmin (size - 8, offset);
-            const auto dataPresent = remaining - juce::jmin (remaining, 8 + offset);
-            const auto frameBytes = (juce::uint64) layout.numChannels * (juce::uint64) (layout.format.bits / 8);
-
-            // COMM states the length; SSND holds the data, as far as the file goes.
-            layout.declaredSamples = frames;
-            layout.presentSamples = juce::jmin (frames, (juce::int64) (juce::jmin (dataSize, dataPresent) / frameBytes));
-            return layout;
+            if (! floatingPoint && compression != fourCC ("NONE") && compression != fourCC ("twos") && compression != fourCC ("sowt"))
+                unsupported (path, layout.formatName, aiffEncodingName (compression));
         }
 
-        if (size > remaining)
-            refuse (path, "damaged AIFF file: its " + fourCCText (id) + " chunk claims " + juce::String ((juce::int64) size) + " bytes, but only " + juce::String ((juce::int64) remaining) + " follow");
+        if (! isSupportedPcm (bits, floatingPoint))
+            unsupported (path, layout.formatName, juce::String (bits) + (floatingPoint ? "-bit float samples" : "-bit integer samples"));
 
-        if (id == fourCC ("COMM"))
-        {
-            juce::uint8 comm[22] {};
+        if (layout.numChannels < 1)
+            refuse (path, "damaged AIFF file: its COMM chunk gives no channels");
 
-            if (size < 18 || ! readAt (stream, start, comm, (int) juce::jmin ((juce::uint64) 22, size)))
-                refuse (path, "damaged AIFF file: its COMM chunk is too short");
+        layout.format = { bits, floatingPoint };
+        haveFormat = true;
+    };
 
-            layout.numChannels = (int) juce::ByteOrder::bigEndianShort (comm);
-            frames = (juce::int64) juce::ByteOrder::bigEndianInt (comm + 2);
-            const auto bits = (int) juce::ByteOrder::bigEndianShort (comm + 6);
-            auto floatingPoint = false;
-
-            if (aifc && size >= 22)
-            {
-                const auto compression = juce::ByteOrder::bigEndianInt (comm + 18);
-                floatingPoint = compression == fourCC ("fl32") || compression == fourCC ("FL32");
-
-                if (! floatingPoint && compression != fourCC ("NONE") && compression != fourCC ("twos") && compression != fourCC ("sowt"))
-                    unsupported (path, layout.formatName, aiffEncodingName (compression));
-            }
-
-            if (! isSupportedPcm (bits, floatingPoint))
-                unsupported (path, layout.formatName, juce::String (bits) + (floatingPoint ? "-bit float samples" : "-bit integer samples"));
-
-            if (layout.numChannels < 1)
-                refuse (path, "damaged AIFF file: its COMM chunk gives no channels");
-
-            layout.format = { bits, floatingPoint };
-            haveFormat = true;
-        }
-
-        position = start + (juce::int64) size + (juce::int64) (size & 1);
-    }
+    if (walkChunks (stream, path, "AIFF", true, fourCC ("SSND"), onData, onChunk))
+        return layout;
 
     refuse (path, haveFormat ? "damaged AIFF file: it has no SSND (audio data) chunk" : "damaged AIFF file: it has no COMM chunk");
 }
