@@ -293,6 +293,41 @@ namespace
     };
 } // namespace
 
+bool mayParseText (const char* text, size_t length)
+{
+    if (length > (size_t) maxBlockSize)
+        return false;
+
+    // The framework copies the text unchecked, and its UTF-8 reading trusts every lead
+    // byte, so a text that is not valid UTF-8 would be read past its end.
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return false;
+
+    const auto* end = std::find (text, text + length, '\0');
+    return TextWalker (text, (size_t) (end - text)).isSafe();
+}
+
+bool mayDecodeBase64 (const char* text, size_t length)
+{
+    // The count: decimal digits without sign, space or leading zeros, at most the limit.
+    size_t digits = 0, count = 0;
+
+    while (digits < length && text[digits] >= '0' && text[digits] <= '9' && digits < 7)
+        count = count * 10 + (size_t) (text[digits++] - '0');
+
+    if (digits == 0 || digits == length || text[digits] != '.' || (digits > 1 && text[0] == '0')
+        || count > (size_t) maxBlockSize)
+        return false;
+
+    static constexpr const char* alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto* data = text + digits + 1;
+    const auto numChars = (size_t) (text + length - data);
+
+    return numChars == (count * 8 + 5) / 6
+           && std::all_of (data, data + numChars, [] (char c)
+               { return c != 0 && std::strchr (alphabet, c) != nullptr; });
+}
+
 bool mayParse (const void* data, int sizeInBytes)
 {
     if (sizeInBytes > maxBlockSize)
@@ -307,15 +342,6 @@ bool mayParse (const void* data, int sizeInBytes)
     if (statedLength <= 0)
         return true;
 
-    const auto* text = static_cast<const char*> (data) + 8;
-    const auto length = juce::jmin (sizeInBytes - 8, statedLength);
-
-    // The framework copies the text unchecked, and its UTF-8 reading trusts every lead
-    // byte, so a text that is not valid UTF-8 would be read past its end.
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
-        return false;
-
-    const auto* end = std::find (text, text + length, '\0');
-    return TextWalker (text, (size_t) (end - text)).isSafe();
+    return mayParseText (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, statedLength));
 }
 } // namespace StateBlockGuard

@@ -23,4 +23,14 @@ constexpr int maxNestingDepth = 16;
     no deeper than the limit, with no document type or other markup declaration and no
     entity references beyond the five predefined ones and numeric character references. */
 bool mayParse (const void* data, int sizeInBytes);
+
+/** The same check for an XML text of `length` bytes (a settings file, say): true when
+    the framework's reader may parse it. */
+bool mayParseText (const char* text, size_t length);
+
+/** True when `length` bytes of text are exactly what juce::MemoryBlock::toBase64Encoding
+    writes for a block within the size limit: a plain decimal byte count, '.', and as many
+    characters of the framework's base64 alphabet as that count needs. The framework's
+    decoder allocates whatever the count says, before it reads a character. */
+bool mayDecodeBase64 (const char* text, size_t length);
 } // namespace StateBlockGuard
