@@ -10,9 +10,17 @@ namespace StateBlockGuard
 namespace
 {
     /** Walks an XML text the way the framework's reader does, as far as nesting, comments,
-        CDATA, processing instructions, quoted attribute values and entities go. Wherever
-        the two could part ways the text is refused rather than skipped, so the depth
-        counted here is never below the depth the reader reaches. */
+        CDATA, processing instructions, quoted attribute values and entities go, and
+        accepts it only when it has walked the whole root element. Wherever the two could
+        part ways the text is refused rather than skipped, so the depth counted here is
+        never below the depth the reader reaches.
+
+        The reader's idea of white space and of a letter follows the C library's locale
+        (iswspace, iswalnum), which GTK and Qt hosts set to the user's: there U+3000 and
+        U+2028 are space, and in the C locale they are not. So outside attribute values,
+        character data, comments, CDATA and processing instructions, whose ends are ASCII
+        for both, only ASCII is accepted: any other character refuses the text, in every
+        locale alike. */
     class TextWalker
     {
     public:
@@ -27,7 +35,7 @@ namespace
             // Before the root the reader skips space, comments and processing instructions
             // (the XML declaration among them), then takes a document type, then the root.
             if (! skipSpace() || at (pos) != '<')
-                return true; // no root element: nothing is built
+                return false; // no root element, or space of a kind only some locales skip
 
             if (at (pos + 1) == '!')
                 return false; // a document type, or markup the reader cannot take
@@ -41,10 +49,7 @@ namespace
                             return false;
                         break;
                     case Tag::closedItself:
-                    case Tag::endedEarly:
                         break;
-                    case Tag::endOfText:
-                        return true;
                     case Tag::refused:
                         return false;
                 }
@@ -56,14 +61,19 @@ namespace
                 for (;;)
                 {
                     if (! skipSpace())
-                        return true;
+                        return false; // the root never ends: the reader reports unmatched tags
 
                     if (at (pos) == '<')
                     {
                         if (at (pos + 1) == '/')
                         {
                             // The reader takes everything up to the next '>' as the close tag.
-                            if (! skipPast (">") || --depth == 0)
+                            const auto start = pos;
+
+                            if (! skipPast (">") || ! isAscii (start, pos))
+                                return false;
+
+                            if (--depth == 0)
                                 return true;
 
                             continue;
@@ -74,7 +84,7 @@ namespace
                             pos += 9;
 
                             if (! skipPast ("]]>"))
-                                return true;
+                                return false;
 
                             continue;
                         }
@@ -101,9 +111,7 @@ namespace
         {
             opened,
             closedItself,
-            endedEarly,
-            endOfText,
-            refused
+            refused // also a tag the text ends in
         };
 
         const char* text;
@@ -135,6 +143,12 @@ namespace
         }
 
         static bool isSpace (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
+
+        bool isAscii (size_t start, size_t end) const noexcept
+        {
+            return std::all_of (text + start, text + end, [] (char c)
+                { return (unsigned char) c < 0x80; });
+        }
 
         /** The reader's identifier characters, ASCII only: a name holding anything else
             is refused, since the reader's idea of a letter is wider. */
@@ -227,7 +241,7 @@ namespace
             ++pos;
 
             if (! skipSpace())
-                return Tag::endOfText;
+                return Tag::refused;
 
             if (! isNameChar (at (pos)))
                 return Tag::refused;
@@ -238,7 +252,7 @@ namespace
             for (;;)
             {
                 if (! skipSpace())
-                    return Tag::endOfText;
+                    return Tag::refused;
 
                 if (startsWith ("/>"))
                 {
@@ -259,7 +273,7 @@ namespace
                     ++pos;
 
                 if (! skipSpace())
-                    return Tag::endOfText;
+                    return Tag::refused;
 
                 if (at (pos) != '=')
                     return Tag::refused;
@@ -267,19 +281,19 @@ namespace
                 ++pos;
 
                 if (! skipSpace())
-                    return Tag::endOfText;
+                    return Tag::refused;
 
-                // The reader ends the element, childless, at a value without quotes, and
-                // goes on reading from there as the parent's content.
+                // The reader ends the element, childless and without an error, at a value
+                // without quotes: an ill-formed block would read as one that holds nothing.
                 const auto quote = at (pos);
 
                 if (quote != '"' && quote != '\'')
-                    return Tag::endedEarly;
+                    return Tag::refused;
 
                 for (++pos; at (pos) != quote;)
                 {
                     if (pos >= size)
-                        return Tag::endOfText;
+                        return Tag::refused;
 
                     if (at (pos) != '&')
                         ++pos;

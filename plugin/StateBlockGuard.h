@@ -13,15 +13,19 @@ namespace StateBlockGuard
 /** Larger blocks are refused unread: far above what the state ever needs, yet small
     enough that the framework reads even the worst text of this size in well under a
     second. */
-constexpr int maxBlockSize = 256 * 1024;
+constexpr int maxBlockSize = ORVANTI_STATE_MAX_BYTES;
 
 /** Elements nested deeper than this are refused (the state tree has two levels). */
 constexpr int maxNestingDepth = 16;
 
 /** True when the framework may parse the block: within the size limit, its text (the
-    bytes getXmlFromBinary reads) valid UTF-8 and, up to the end of the root element,
-    no deeper than the limit, with no document type or other markup declaration and no
-    entity references beyond the five predefined ones and numeric character references. */
+    bytes getXmlFromBinary reads) valid UTF-8 and well formed up to the end of its root
+    element, which comes first (after an optional XML declaration, comments and ASCII
+    space), no deeper than the limit, with quoted attribute values, no document type or
+    other markup declaration, no entity references beyond the five predefined ones and
+    numeric character references, and no character outside ASCII except in attribute
+    values, character data, comments and CDATA. A block with no text is harmless (nothing
+    is read from it) and passes. */
 bool mayParse (const void* data, int sizeInBytes);
 
 /** The same check for an XML text of `length` bytes (a settings file, say): true when

@@ -4,6 +4,7 @@
 #include "StateBlockGuard.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace
@@ -43,23 +44,35 @@ StoredChildren findStoredChildren (const juce::XmlElement& root, const juce::Str
     return found;
 }
 
-/** A parameter's child as the live tree keeps it: its ID and the stored "value", read as
-    text like every property of a block. Attributes named "base64:..." never become
-    properties: the framework would decode them as binary data sized by a count in the
-    text. A "value" that reads as NaN (as the framework reads it, through a float
-    conversion of the var) is left out, so that parameter takes its default like one whose
-    value is missing: the framework passes a stored NaN through its range conversion
-    unclamped. */
-juce::ValueTree storedChild (const juce::String& id, const juce::XmlElement& stored)
+/** A stored "value" as the number the framework reads from its text (through a float
+    conversion of the var); nothing when it is missing, empty or NaN, so that parameter
+    takes its default. Attributes named "base64:..." are never read: the framework would
+    decode them as binary data sized by a count in the text. */
+std::optional<float> storedNumber (const juce::XmlElement* stored)
 {
-    juce::ValueTree child ("PARAM");
-    child.setProperty (idId, id, nullptr);
+    if (stored == nullptr || ! stored->hasAttribute (valueId))
+        return {};
 
-    if (stored.hasAttribute (valueId))
-        if (const juce::var value (stored.getStringAttribute (valueId)); ! std::isnan ((float) value))
-            child.setProperty (valueId, value, nullptr);
+    const auto text = stored->getStringAttribute (valueId);
 
-    return child;
+    if (text.trim().isEmpty())
+        return {};
+
+    if (const auto number = (float) juce::var (text); ! std::isnan (number))
+        return number;
+
+    return {};
+}
+
+/** The value a parameter settles at when the state object sets it to `value` in its own
+    units: clamped, snapped to a legal value (a choice's index), and read back through its
+    normalised form, as the state object keeps it and writes it into every save. */
+float settledValue (const juce::RangedAudioParameter& parameter, float value)
+{
+    for (int pass = 0; pass < 2; ++pass) // set, then read back
+        value = parameter.convertFrom0to1 (parameter.convertTo0to1 (value));
+
+    return value;
 }
 } // namespace
 
@@ -83,48 +96,55 @@ void OrvantiProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     juce::StringArray ids;
+    std::vector<const juce::RangedAudioParameter*> ranged;
 
     for (auto* parameter : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            ids.add (ranged->getParameterID());
+        if (auto* asRanged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            ids.add (asRanged->getParameterID());
+            ranged.push_back (asRanged);
+        }
 
-    // The restored tree holds the version and one child per stored parameter, nothing else
-    // of the block: what it does not know never sticks to later saves.
+    juce::StringArray stepIds;
+
+    for (int n = 1; n <= OrvantiParameters::numSteps; ++n)
+        stepIds.add (OrvantiParameters::stepId (n));
+
     const auto stored = findStoredChildren (*xml, ids);
     const auto version = xml->getIntAttribute (schemaVersionId, 1);
-    juce::ValueTree tree (parameters.state.getType());
 
-    if (version < currentSchemaVersion)
+    // Schema 1 stored the steps as "off when zero or less"; only they carry over, every
+    // other parameter comes back at its default.
+    const auto numberFor = [&] (int index) -> std::optional<float>
     {
-        // Schema 1 stored the steps as "off when zero or less"; only they carry over,
-        // every other parameter comes back at its default.
-        tree = parameters.copyState();
+        if (version >= currentSchemaVersion)
+            return storedNumber (stored.last[(size_t) index]);
 
-        for (auto* parameter : getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            {
-                auto child = tree.getChildWithProperty (idId, ranged->getParameterID());
+        if (const auto* oldChild = stored.first[(size_t) index]; oldChild != nullptr && stepIds.contains (ids[index]))
+            return (float) oldChild->getDoubleAttribute (valueId, 0.0) > 0.0f ? 1.0f : 0.0f;
 
-                if (child.isValid())
-                    child.setProperty (valueId, (double) ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
-            }
+        return {};
+    };
 
-        for (int n = 1; n <= OrvantiParameters::numSteps; ++n)
-        {
-            const auto id = OrvantiParameters::stepId (n);
-            const auto* oldChild = stored.first[(size_t) ids.indexOf (id)];
-            auto newChild = tree.getChildWithProperty (idId, id);
+    // The restored tree is the live one rebuilt: its children in its order, each holding
+    // the ID and the number restored, nothing else of the block. Neither the block's other
+    // content nor the text of its values sticks to later saves, so the next save is the
+    // one the plug-in writes for these values.
+    const auto live = parameters.copyState();
+    juce::ValueTree tree (live.getType());
 
-            if (oldChild != nullptr && newChild.isValid())
-                newChild.setProperty (valueId, (float) oldChild->getDoubleAttribute (valueId, 0.0) > 0.0f ? 1 : 0, nullptr);
-        }
-    }
-    else
+    for (const auto& liveChild : live)
     {
-        // In the block's order, which later saves keep.
-        for (const auto* child : xml->getChildIterator())
-            if (const auto index = ids.indexOf (child->getStringAttribute (idId)); index >= 0 && stored.last[(size_t) index] == child)
-                tree.appendChild (storedChild (ids[index], *child), nullptr);
+        const auto index = ids.indexOf (liveChild.getProperty (idId).toString());
+
+        if (index < 0)
+            continue;
+
+        const auto& parameter = *ranged[(size_t) index];
+        juce::ValueTree child (liveChild.getType());
+        child.setProperty (idId, ids[index], nullptr);
+        child.setProperty (valueId, (double) settledValue (parameter, numberFor (index).value_or (parameter.convertFrom0to1 (parameter.getDefaultValue()))), nullptr);
+        tree.appendChild (child, nullptr);
     }
 
     tree.setProperty (schemaVersionId, currentSchemaVersion, nullptr);

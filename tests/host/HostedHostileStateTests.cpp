@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <functional>
 #include <optional>
 
 using namespace Steinberg;
@@ -76,10 +78,11 @@ Bytes restorableWithSizeField (uint64_t (*statedSize) (size_t blockSize))
 
 struct Row
 {
-    const char* name;
+    std::string name;
     bool restores;    // the block's setting comes back; otherwise nothing changes
     bool bypassAfter; // the bypass state afterwards: it was on before every row
-    Bytes (*block)();
+    std::function<Bytes()> block;
+    std::optional<HostileStateBlocks::Setting> restored = HostileStateBlocks::restorableSetting();
 
     friend void PrintTo (const Row& row, std::ostream* out) { *out << row.name; }
 };
@@ -90,7 +93,7 @@ std::vector<Row> rows()
     std::vector<Row> result;
 
     for (const auto& row : HostileStateBlocks::xmlRows())
-        result.push_back ({ row.name, row.restores, true, row.block });
+        result.push_back ({ row.name, row.restores(), true, row.block, row.restored });
 
     // A valid state with the trailer as the wrapper writes it, and with trailers that do
     // not fit the block (a trailer without private data fits a size field of up to the
@@ -178,6 +181,9 @@ TEST_P (HostedHostileState, IsRefusedOrRestoredThroughTheComponentAndLeavesNothi
 {
     const auto& row = GetParam();
 
+    // As in a GTK or Qt host, whose locale makes the XML reader skip more than ASCII space.
+    ASSERT_NE (std::setlocale (LC_ALL, "C.UTF-8"), nullptr);
+
     Vst3::Module module (HostedPlugin::moduleFile());
     Vst3::Plugin plugin (module);
     ASSERT_TRUE (plugin.component);
@@ -193,8 +199,14 @@ TEST_P (HostedHostileState, IsRefusedOrRestoredThroughTheComponentAndLeavesNothi
     if (row.restores)
     {
         const auto saved = readSavedState (after);
-        EXPECT_EQ (HostileStateBlocks::savedStateFault (saved.xml.get(), HostileStateBlocks::restorableSetting()), "");
+        EXPECT_EQ (HostileStateBlocks::savedStateFault (saved.xml.get(), *row.restored), "");
         EXPECT_EQ (saved.bypassed, row.bypassAfter);
+
+        // Byte for byte what the plug-in saves after a restore of its own block for these values.
+        Vst3::Plugin own (module);
+        const auto ownBlock = StateBlocks::blockFromText (StateBlocks::stateText (HostileStateBlocks::paramsOf (*row.restored), juce::String ("2")));
+        ASSERT_TRUE (setState (own, withTrailer (ownBlock, bypassData (row.bypassAfter))));
+        EXPECT_EQ (after, componentState (own)) << "the save differs from the plug-in's own for these values";
     }
     else
     {

@@ -1,4 +1,4 @@
-#include "CountingHooks.h"
+#include "support/CountingHooks.h"
 #include "SyscallWatch.h"
 #include "plugin/OrvantiProcessor.h"
 #include "support/ParameterSetting.h"

@@ -58,7 +58,7 @@ TEST (StateBadInput, UnacceptableBlocksChangeNothing)
     }
 }
 
-TEST (StateBadInput, StoredValueTextsReadAsTheFrameworkReadsThemAndNaNTakesTheDefault)
+TEST (StateBadInput, StoredValueTextsReadAsTheFrameworkReadsThemAndNaNOrNothingTakesTheDefault)
 {
     struct Case
     {
@@ -86,7 +86,7 @@ TEST (StateBadInput, StoredValueTextsReadAsTheFrameworkReadsThemAndNaNTakesTheDe
         { "step4", "-1e40", 0.0f },
         { "tempo", "abc", 30.0f },
         { "step4", "abc", 0.0f },
-        { "tempo", "", 30.0f },
+        { "tempo", "", 120.0f }, // an empty text is no number: the default, as for NaN
         { "tempo", "na", 30.0f },
         { "level", "-3.33xyz", -3.33f },
         { "step4", "1.4", 1.0f },

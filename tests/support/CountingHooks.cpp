@@ -39,10 +39,12 @@ enum class Kind
     lock
 };
 
-inline void count (Kind kind, const char* function) noexcept
+inline void count (Kind kind, const char* function, size_t bytes = 0) noexcept
 {
     if (! armed)
         return;
+
+    counts.bytesAllocated += bytes;
 
     if (counts.firstFunction == nullptr)
         counts.firstFunction = function;
@@ -63,13 +65,13 @@ inline void count (Kind kind, const char* function) noexcept
 
 void* allocate (size_t size, const char* function)
 {
-    count (Kind::allocation, function);
+    count (Kind::allocation, function, size);
     return __libc_malloc (size == 0 ? 1 : size);
 }
 
 void* allocateAligned (size_t size, std::align_val_t alignment, const char* function)
 {
-    count (Kind::allocation, function);
+    count (Kind::allocation, function, size);
     return __libc_memalign ((size_t) alignment, size == 0 ? 1 : size);
 }
 
@@ -139,25 +141,25 @@ extern "C"
 {
     void* malloc (size_t size) noexcept
     {
-        count (Kind::allocation, "malloc");
+        count (Kind::allocation, "malloc", size);
         return __libc_malloc (size);
     }
 
     void* calloc (size_t n, size_t size) noexcept
     {
-        count (Kind::allocation, "calloc");
+        count (Kind::allocation, "calloc", n * size);
         return __libc_calloc (n, size);
     }
 
     void* realloc (void* p, size_t size) noexcept
     {
-        count (Kind::allocation, "realloc");
+        count (Kind::allocation, "realloc", size);
         return __libc_realloc (p, size);
     }
 
     void* reallocarray (void* p, size_t n, size_t size) noexcept
     {
-        count (Kind::allocation, "reallocarray");
+        count (Kind::allocation, "reallocarray", n * size);
         size_t total = 0;
         if (__builtin_mul_overflow (n, size, &total))
         {
@@ -175,19 +177,19 @@ extern "C"
 
     void* aligned_alloc (size_t alignment, size_t size) noexcept
     {
-        count (Kind::allocation, "aligned_alloc");
+        count (Kind::allocation, "aligned_alloc", size);
         return __libc_memalign (alignment, size);
     }
 
     void* memalign (size_t alignment, size_t size) noexcept
     {
-        count (Kind::allocation, "memalign");
+        count (Kind::allocation, "memalign", size);
         return __libc_memalign (alignment, size);
     }
 
     int posix_memalign (void** result, size_t alignment, size_t size) noexcept
     {
-        count (Kind::allocation, "posix_memalign");
+        count (Kind::allocation, "posix_memalign", size);
         if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
             return EINVAL;
         *result = __libc_memalign (alignment, size);
@@ -196,13 +198,13 @@ extern "C"
 
     void* valloc (size_t size) noexcept
     {
-        count (Kind::allocation, "valloc");
+        count (Kind::allocation, "valloc", size);
         return __libc_valloc (size);
     }
 
     void* pvalloc (size_t size) noexcept
     {
-        count (Kind::allocation, "pvalloc");
+        count (Kind::allocation, "pvalloc", size);
         return __libc_pvalloc (size);
     }
 }

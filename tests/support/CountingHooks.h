@@ -14,6 +14,7 @@ namespace CountingHooks
 struct Counts
 {
     uint64_t allocations = 0;
+    uint64_t bytesAllocated = 0; // the sizes asked for, summed over every allocation
     uint64_t frees = 0;
     uint64_t locks = 0;
     const char* firstFunction = nullptr; // the first counted call, by name
