@@ -104,14 +104,20 @@ void restoreProcessorBlock (juce::AudioPluginInstance& plugin, const juce::Memor
     }
     else
     {
-        // The instance's own saved document, with the block put in its place.
-        const auto turtle = savedState (plugin).toString();
-        const auto text = lv2BlockText (turtle);
-        const auto replaced = turtle.replaceSection (text.getStart(), text.getLength(), block.toBase64Encoding());
-        hostBlock.replaceAll (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+        restoreLv2StateText (plugin, block.toBase64Encoding());
+        return;
     }
 
     plugin.setStateInformation (hostBlock.getData(), (int) hostBlock.getSize());
+}
+
+void restoreLv2StateText (juce::AudioPluginInstance& plugin, const juce::String& text)
+{
+    // The instance's own saved document, with the text put in its block's place.
+    const auto turtle = savedState (plugin).toString();
+    const auto range = lv2BlockText (turtle);
+    const auto replaced = turtle.replaceSection (range.getStart(), range.getLength(), text);
+    plugin.setStateInformation (replaced.toRawUTF8(), (int) replaced.getNumBytesAsUTF8());
 }
 
 //==============================================================================

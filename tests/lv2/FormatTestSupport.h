@@ -38,6 +38,10 @@ juce::MemoryBlock processorBlock (juce::AudioPluginInstance& plugin);
     host would after reading a saved project. */
 void restoreProcessorBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block);
 
+/** Restores an LV2 instance from a saved document whose state text is `text`, whatever it
+    holds, as a host does from a project or preset file. */
+void restoreLv2StateText (juce::AudioPluginInstance& plugin, const juce::String& text);
+
 //==============================================================================
 /** A host transport that plays at `bpm`; `reportedBpm` is the tempo it tells
     the plug-in, which a format may round. */
