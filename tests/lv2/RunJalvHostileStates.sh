@@ -5,6 +5,11 @@
 # on SIGTERM. A few at a time, each with its own JACK client name, started one by one.
 #   RunJalvHostileStates.sh WRITER LV2-BUNDLE WORK-FOLDER
 set -uo pipefail
+
+# jalv.gtk3 needs a display: a virtual one of its own when there is none.
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
 writer="$1" bundle="$2" work="$3"
 atOnce=6
 
