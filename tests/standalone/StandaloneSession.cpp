@@ -177,8 +177,9 @@ void StandaloneSession::start()
 
 unsigned long StandaloneSession::waitForWindow (int timeoutMs)
 {
+    // Once mapped: JUCE names the window before it sizes it around the editor.
     unsigned long window = 0;
-    const auto command = "xdotool search --pid " + juce::String (app->id()) + " --name '^The Orvanti$' 2>/dev/null";
+    const auto command = "xdotool search --onlyvisible --pid " + juce::String (app->id()) + " --name '^The Orvanti$' 2>/dev/null";
     waitFor (timeoutMs, [&]
         {
                  window = (unsigned long) outputOf (command).getLargeIntValue();
