@@ -132,7 +132,7 @@ private:
             }
 
             report ("cannot read the settings file " + path + "; it is kept as \"" + aside.getFullPathName()
-                    + "\", and the app starts with default settings.");
+                    + "\", and the app starts with default settings, the audio input muted.");
         }
 
         settings = std::make_unique<juce::PropertiesFile> (settingsOptions);

@@ -19,11 +19,6 @@ constexpr int startTimeoutMs = 20000;
 constexpr int quitTimeoutMs = 10000;
 const juce::String movedAsidePrefix = "The Orvanti.settings.unreadable-";
 
-juce::String base64Of (const juce::MemoryBlock& block)
-{
-    return block.toBase64Encoding();
-}
-
 /** The plug-in's state block, through the VST3, at its defaults or with a tempo of 150. */
 juce::MemoryBlock pluginBlock (bool changed)
 {
@@ -52,18 +47,18 @@ juce::MemoryBlock bytesOf (const juce::String& text)
     return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 
-/** What an earlier run leaves: the audio device, the mute choice and the plug-in state. */
-juce::String savedSettings (bool muted)
+/** What an earlier run leaves: the audio device, the input live and a changed plug-in state. */
+juce::String savedSettings()
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
-           "  <VALUE name=\"audioSetup\">\n"
-           "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"\" audioInputDeviceName=\"\"/>\n"
-           "  </VALUE>\n"
-           "  <VALUE name=\"shouldMuteInput\" val=\""
-           + juce::String (muted ? 1 : 0) + "\"/>\n"
-                                            "  <VALUE name=\"filterState\" val=\""
-           + base64Of (pluginBlock (true)) + "\"/>\n"
-                                             "</PROPERTIES>\n";
+    juce::String xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+        << "  <VALUE name=\"audioSetup\">\n"
+        << "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"\" audioInputDeviceName=\"\"/>\n"
+        << "  </VALUE>\n"
+        << "  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n"
+        << "  <VALUE name=\"filterState\" val=\"" << pluginBlock (true).toBase64Encoding() << "\"/>\n"
+        << "</PROPERTIES>\n";
+    return xml;
 }
 
 enum class Outcome
@@ -89,9 +84,9 @@ std::vector<SettingsCase> settingsCases()
     return {
         { "EntityLoopInADocumentType", []
             {
-                // About 1 KB. The framework's reader looks for a nested entity's name two
-                // characters into the first declaration's value, so it expands "a" inside
-                // itself until the stack runs out.
+                // About 1 KB. The framework's reader reads a nested entity's name from an
+                // offset set by the declaration's place in the document type (2 for the
+                // first), so it expands "a" inside itself until the stack runs out.
                 juce::String padding;
                 for (int i = 0; i < 10; ++i)
                     padding << "<!-- " << juce::String::repeatedString ("settings ", 9) << "-->\n";
@@ -104,7 +99,7 @@ std::vector<SettingsCase> settingsCases()
             Outcome::movedAside },
         { "Truncated", []
             {
-                const auto text = savedSettings (false);
+                const auto text = savedSettings();
                 return bytesOf (text.substring (0, text.length() / 2));
             },
             Outcome::movedAside,
@@ -122,7 +117,7 @@ std::vector<SettingsCase> settingsCases()
             Outcome::movedAside },
         { "ZeroByteInside", []
             {
-                auto bytes = bytesOf (savedSettings (false));
+                auto bytes = bytesOf (savedSettings());
                 static_cast<char*> (bytes.getData())[bytes.getSize() / 2] = 0;
                 return bytes;
             },
@@ -150,7 +145,7 @@ std::vector<SettingsCase> settingsCases()
             Outcome::valueDropped,
             "\"audioSetup\"" },
         { "SavedByTheApp", []
-            { return bytesOf (savedSettings (false)); },
+            { return bytesOf (savedSettings()); },
             Outcome::kept },
     };
 }
@@ -268,7 +263,7 @@ TEST_P (StandaloneSettings, StartsKeepsRunningAndKeepsWhatItCannotRead)
     EXPECT_EQ (values["shouldMuteInput"], startsMuted ? "1" : "0");
 
     const auto state = stateTree (values["filterState"]);
-    const auto expected = stateTree (base64Of (pluginBlock (row.outcome == Outcome::kept)));
+    const auto expected = stateTree (pluginBlock (row.outcome == Outcome::kept).toBase64Encoding());
     ASSERT_NE (state, nullptr) << "no plug-in state saved";
     ASSERT_NE (expected, nullptr);
     EXPECT_TRUE (state->isEquivalentTo (expected.get(), false)) << state->toString();
