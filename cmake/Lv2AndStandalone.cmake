@@ -35,7 +35,9 @@ if (TARGET Orvanti_Standalone)
     target_link_libraries (Orvanti_Standalone PRIVATE PkgConfig::ORVANTI_CODECS)
 
     # The app itself: JUCE's standalone window with the plug-in's own start-up.
-    set (ORVANTI_STANDALONE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/../standalone/OrvantiStandaloneApp.cpp")
+    set (ORVANTI_STANDALONE_SOURCES
+        "${CMAKE_CURRENT_LIST_DIR}/../standalone/OrvantiStandaloneApp.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/../standalone/SettingsFileCheck.cpp")
     target_sources (Orvanti_Standalone PRIVATE ${ORVANTI_STANDALONE_SOURCES})
     orvanti_mark_own_sources (${ORVANTI_STANDALONE_SOURCES})
     target_compile_definitions (Orvanti_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)

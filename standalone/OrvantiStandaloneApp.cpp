@@ -7,6 +7,9 @@
 // - SIGTERM (a session manager, `kill`) quits the way the window's close button
 //   does, and every way out saves the audio device, the mute choice and the
 //   plug-in state.
+// And one guard: the settings file is checked before JUCE reads it. One that
+// cannot be read is moved aside, never lost, and the app starts with defaults;
+// saved values that JUCE would decode or parse unsafely are dropped.
 
 #include <juce_audio_plugin_client/detail/juce_CheckSettingMacros.h>
 #include <juce_audio_plugin_client/detail/juce_IncludeModuleHeaders.h>
@@ -17,7 +20,12 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "SettingsFileCheck.h"
+
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -33,12 +41,10 @@ class OrvantiStandaloneApp final : public juce::JUCEApplication
 public:
     OrvantiStandaloneApp()
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = juce::CharPointer_UTF8 (JucePlugin_Name);
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-        options.folderName = "~/.config";
-        appProperties.setStorageParameters (options);
+        settingsOptions.applicationName = juce::CharPointer_UTF8 (JucePlugin_Name);
+        settingsOptions.filenameSuffix = ".settings";
+        settingsOptions.osxLibrarySubFolder = "Application Support";
+        settingsOptions.folderName = "~/.config";
     }
 
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
@@ -50,10 +56,13 @@ public:
     {
         std::signal (SIGTERM, forwardTerminationToKeyboardBreak);
 
-        auto* settings = appProperties.getUserSettings();
-        const auto firstLaunch = ! settings->containsKey (muteSettingKey);
+        // Only with no settings file at all is this a first launch. After an
+        // unreadable one the user's mute choice is unknown, and JUCE's muted
+        // input is the safe guess.
+        const auto firstLaunch = ! settingsOptions.getDefaultFile().exists();
+        openSettings();
 
-        auto holder = std::make_unique<juce::StandalonePluginHolder> (settings, false);
+        auto holder = std::make_unique<juce::StandalonePluginHolder> (settings.get(), false);
         if (firstLaunch)
             holder->getMuteInputValue().setValue (false);
 
@@ -79,7 +88,8 @@ public:
 
         pluginHolder = nullptr;
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+        if (settings != nullptr)
+            settings->saveIfNeeded();
     }
 
     void systemRequestedQuit() override
@@ -96,10 +106,45 @@ public:
     }
 
 private:
-    // The key under which JUCE's plug-in holder keeps the mute choice.
-    static constexpr auto muteSettingKey = "shouldMuteInput";
+    static void report (const juce::String& line)
+    {
+        std::fputs ((juce::String (juce::CharPointer_UTF8 (JucePlugin_Name)) + ": " + line + "\n").toRawUTF8(), stderr);
+    }
 
-    juce::ApplicationProperties appProperties;
+    void openSettings()
+    {
+        const auto file = settingsOptions.getDefaultFile();
+        const auto path = "\"" + file.getFullPathName() + "\"";
+
+        if (file.exists() && ! SettingsFileCheck::isReadable (file))
+        {
+            const auto aside = SettingsFileCheck::moveAside (file, juce::Time::getCurrentTime());
+            const auto moveError = errno;
+
+            if (aside == juce::File())
+            {
+                // JUCE must not read it, and should not replace it: this run keeps
+                // its settings in memory only.
+                report ("cannot read the settings file " + path + " nor move it aside (" + juce::String (std::strerror (moveError))
+                        + "); starting with default settings, which will not be saved.");
+                settings = std::make_unique<juce::PropertiesFile> (juce::File(), settingsOptions);
+                return;
+            }
+
+            report ("cannot read the settings file " + path + "; it is kept as \"" + aside.getFullPathName()
+                    + "\", and the app starts with default settings, the audio input muted.");
+        }
+
+        settings = std::make_unique<juce::PropertiesFile> (settingsOptions);
+
+        for (const auto& key : SettingsFileCheck::removeUnsafeValues (*settings))
+            report (key == SettingsFileCheck::pluginStateKey
+                        ? "the plug-in state saved in " + path + " is not one this app writes; the plug-in starts at its defaults."
+                        : "the setting \"" + key + "\" in " + path + " is not one this app writes; it is left out.");
+    }
+
+    juce::PropertiesFile::Options settingsOptions;
+    std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
 };

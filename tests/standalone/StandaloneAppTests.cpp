@@ -16,11 +16,6 @@ namespace
 constexpr int startTimeoutMs = 20000;
 constexpr int quitTimeoutMs = 10000;
 
-// The editor, under JUCE's title bar, inside a one-pixel border.
-constexpr int editorWidth = 880, editorHeight = 510, titleBarHeight = 26, border = 1;
-// JUCE's "Audio input is muted" banner would add its 30 pixels above the editor.
-constexpr int windowWidth = editorWidth + 2 * border, windowHeight = editorHeight + titleBarHeight + 2 * border;
-
 void expectSettingsSaved (const StandaloneSession& app)
 {
     const auto settings = juce::parseXML (app.settingsFile());
@@ -42,7 +37,7 @@ TEST (StandaloneApp, StartsWithNoSoundCardShowingTheEditorAndQuitsCleanlyOnSigte
     ASSERT_NE (window, 0u) << "no window";
 
     // The editor in JUCE's window, and no "input is muted" banner on a first launch.
-    EXPECT_EQ (StandaloneSession::windowSize (window), std::make_pair (windowWidth, windowHeight));
+    EXPECT_EQ (StandaloneSession::windowSize (window), std::make_pair (StandaloneWindow::width, StandaloneWindow::height));
 
     const auto status = app.process().signalAndWait (SIGTERM, quitTimeoutMs);
     ASSERT_TRUE (status.has_value()) << "still running " << quitTimeoutMs << " ms after SIGTERM";
@@ -58,7 +53,8 @@ TEST (StandaloneApp, QuitsCleanlyFromTheWindowsCloseButton)
     ASSERT_NE (window, 0u) << "no window";
 
     // JUCE's close button: the right-most square of the title bar.
-    StandaloneSession::click (window, windowWidth - border - titleBarHeight / 2, border + titleBarHeight / 2);
+    using namespace StandaloneWindow;
+    StandaloneSession::click (window, width - border - titleBarHeight / 2, border + titleBarHeight / 2);
 
     const auto status = app.process().waitForExit (quitTimeoutMs);
     ASSERT_TRUE (status.has_value()) << "still running " << quitTimeoutMs << " ms after the close button";

@@ -145,6 +145,25 @@ void StandaloneSession::writeSettings (const juce::String& xml)
     settingsFile().replaceWithText (xml);
 }
 
+void StandaloneSession::writeSettings (const juce::MemoryBlock& bytes)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    // replaceWithData deletes the file when given no bytes.
+    settingsFile().deleteFile();
+    settingsFile().create();
+    settingsFile().appendData (bytes.getData(), bytes.getSize());
+}
+
+juce::String StandaloneSession::log() const
+{
+    return logFile().loadFileAsString();
+}
+
+juce::File StandaloneSession::logFile() const
+{
+    return home.get().getChildFile ("app.log");
+}
+
 void StandaloneSession::start()
 {
     std::vector<std::string> environment { "HOME=" + home.get().getFullPathName().toStdString() };
@@ -153,13 +172,14 @@ void StandaloneSession::start()
     // Never start a JACK server of its own: without one the app has no device.
     environment.push_back ("JACK_NO_START_SERVER=1");
 
-    app = std::make_unique<ChildProcessWithId> (std::vector<std::string> { ORVANTI_STANDALONE_APP }, environment, home.get().getChildFile ("app.log"));
+    app = std::make_unique<ChildProcessWithId> (std::vector<std::string> { ORVANTI_STANDALONE_APP }, environment, logFile());
 }
 
 unsigned long StandaloneSession::waitForWindow (int timeoutMs)
 {
+    // Once mapped: JUCE names the window before it sizes it around the editor.
     unsigned long window = 0;
-    const auto command = "xdotool search --pid " + juce::String (app->id()) + " --name '^The Orvanti$' 2>/dev/null";
+    const auto command = "xdotool search --onlyvisible --pid " + juce::String (app->id()) + " --name '^The Orvanti$' 2>/dev/null";
     waitFor (timeoutMs, [&]
         {
                  window = (unsigned long) outputOf (command).getLargeIntValue();

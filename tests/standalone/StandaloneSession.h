@@ -53,6 +53,15 @@ private:
 };
 
 //==============================================================================
+/** The app's window around the editor: JUCE's title bar, a one-pixel border,
+    and, while the input is muted, JUCE's "Audio input is muted" banner above
+    the editor. */
+namespace StandaloneWindow
+{
+constexpr int editorWidth = 880, editorHeight = 510, titleBarHeight = 26, border = 1, mutedBannerHeight = 30;
+constexpr int width = editorWidth + 2 * border, height = editorHeight + titleBarHeight + 2 * border;
+} // namespace StandaloneWindow
+
 /** The app, started with HOME set to a fresh folder that the session owns. */
 class StandaloneSession
 {
@@ -64,6 +73,10 @@ public:
 
     /** Writes the settings file before start(), as an earlier run of the app would. */
     void writeSettings (const juce::String& xml);
+    void writeSettings (const juce::MemoryBlock& bytes);
+
+    /** What the app has printed so far (standard output and error). */
+    juce::String log() const;
 
     void start();
 
@@ -79,6 +92,8 @@ public:
     ChildProcessWithId& process() { return *app; }
 
 private:
+    juce::File logFile() const;
+
     TemporaryFolder home;
     juce::String jackServer;
     std::unique_ptr<ChildProcessWithId> app;
