@@ -171,6 +171,8 @@ void StandaloneSession::start()
         environment.push_back ("JACK_DEFAULT_SERVER=" + jackServer.toStdString());
     // Never start a JACK server of its own: without one the app has no device.
     environment.push_back ("JACK_NO_START_SERVER=1");
+    // A user's desktop locale, in which the XML reader skips more than ASCII space.
+    environment.push_back ("LC_ALL=C.UTF-8");
 
     app = std::make_unique<ChildProcessWithId> (std::vector<std::string> { ORVANTI_STANDALONE_APP }, environment, logFile());
 }

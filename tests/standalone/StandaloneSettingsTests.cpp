@@ -144,6 +144,14 @@ std::vector<SettingsCase> settingsCases()
             },
             Outcome::valueDropped,
             "\"audioSetup\"" },
+        { "ValueOfADocumentTypeBehindIdeographicSpace", [=]
+            {
+                // The framework parses every value again when it saves; in the app's UTF-8
+                // locale its reader skips U+3000 and would expand the entity without end.
+                return bytesOf (settingsXml ({ muted, { "x", "&#x3000;&lt;!DOCTYPE a [&lt;!ENTITY a &quot;&amp;&amp;a;&quot;&gt;]&gt;&lt;a&gt;&amp;a;&lt;/a&gt;" } }));
+            },
+            Outcome::valueDropped,
+            "\"x\"" },
         { "SavedByTheApp", []
             { return bytesOf (savedSettings()); },
             Outcome::kept },
