@@ -16,10 +16,20 @@ namespace
     char paths[numSlots][PATH_MAX];
     std::atomic<bool> inUse[numSlots];
 
-    static_assert (std::atomic<bool>::is_always_lock_free);
+    static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+    // Any thread may take a signal: the handler itself defers it, not a signal mask.
+    std::atomic<bool> deferring { false };
+    std::atomic<int> deferredSignal { 0 };
 
     void onSignal (int signal)
     {
+        if (deferring.load())
+        {
+            deferredSignal.store (signal);
+            return;
+        }
+
         for (int slot = 0; slot < numSlots; ++slot)
             if (inUse[slot].load())
                 ::unlink (paths[slot]);
@@ -69,5 +79,15 @@ void remove (int slot)
 {
     if (slot >= 0 && slot < numSlots)
         inUse[slot].store (false);
+}
+
+Deferred::Deferred() { deferring.store (true); }
+
+Deferred::~Deferred()
+{
+    deferring.store (false);
+
+    if (const auto signal = deferredSignal.exchange (0); signal != 0)
+        onSignal (signal);
 }
 } // namespace InterruptCleanup

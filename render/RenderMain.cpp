@@ -59,12 +59,41 @@ struct OutputFiles
             plot = std::make_unique<OutputFile> (plotPath, options.overwrite, "the --plot file");
     }
 
-    /** Puts every file in place, once all of them are complete. */
+    /** Puts every file in place, once all of them are complete; if one
+        cannot be placed, those placed before it are taken back out, so every
+        path holds what it held. Ctrl-C waits until this is done. */
     void commit()
     {
+        std::vector<OutputFile*> files;
+
         for (auto* file : { audio.get(), inputCopy.get(), plot.get() })
             if (file != nullptr)
-                file->commit();
+                files.push_back (file);
+
+        for (auto* file : files)
+            file->finish();
+
+        const InterruptCleanup::Deferred deferred;
+        std::vector<OutputFile*> placed;
+
+        try
+        {
+            for (auto* file : files)
+            {
+                file->place();
+                placed.push_back (file);
+            }
+        }
+        catch (...)
+        {
+            for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+                (*it)->undo();
+
+            throw;
+        }
+
+        for (auto* file : placed)
+            file->settle();
     }
 };
 
