@@ -140,6 +140,32 @@ juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate, 
     return samples;
 }
 
+bool writeSamples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& samples, int startSample, int numSamples)
+{
+    if (writer.isFloatingPoint())
+        return writer.writeFromAudioSampleBuffer (samples, startSample, numSamples);
+
+    const auto bits = (int) writer.getBitsPerSample();
+    const auto top = (double) (1 << (bits - 1));
+    std::vector<std::vector<int>> integers ((size_t) samples.getNumChannels(), std::vector<int> ((size_t) numSamples));
+    std::vector<const int*> pointers;
+
+    for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = samples.getSample (channel, startSample + i);
+            const auto value = std::isnan (x) ? 0.0 : juce::jlimit (-top, top - 1.0, std::nearbyint ((double) x * top));
+            integers[(size_t) channel][(size_t) i] = (int) ((juce::uint32) (int) value << (32 - bits));
+        }
+
+        pointers.push_back (integers[(size_t) channel].data());
+    }
+
+    pointers.push_back (nullptr);
+    return writer.write (pointers.data(), numSamples);
+}
+
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample)
 {
     file.deleteFile();
@@ -149,7 +175,7 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, 
     if (writer != nullptr)
     {
         stream.release();
-        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        writeSamples (*writer, samples, 0, samples.getNumSamples());
     }
 }
 

@@ -63,6 +63,11 @@ juce::MemoryBlock fileBytes (const juce::File& file);
 
 juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate = nullptr, int* bitsPerSample = nullptr);
 
+/** Hands `numSamples` of `samples` to `writer`: as they are for a float
+    format, else as the N-bit integers round (x × 2^(N-1)), ties to even,
+    limited to the format's range (NaN as 0), which the writer stores exactly. */
+bool writeSamples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& samples, int startSample, int numSamples);
+
 /** Writes a WAV file; 32 bits is floating point. */
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample);
 
