@@ -118,7 +118,7 @@ TEST (RenderInput, DamagedUnsupportedAndUnreadableInputsAreRefusedNamingTheCause
 
     // Root reads any file: the permission row runs as nobody, where nobody can run the renderer here.
     const auto root = geteuid() == 0;
-    const auto nobodyCanRun = root && runRenderer ({ "--help" }, scratch.folder, { {}, {}, 65534 }).exitCode == 0;
+    const auto nobodyCanRun = root && runRenderer ({ "--help" }, scratch.folder, { {}, {}, 65534, {} }).exitCode == 0;
 
     for (const auto& c : cases)
     {

@@ -155,7 +155,8 @@ TEST (RenderIntegerSamples, EveryValueComesBackBitForBitDryAndThroughWriteInput)
 TEST (RenderIntegerSamples, FloatBecomesTheNearestIntegerTiesToEvenFullScaleClamped)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
-    const auto lsb = [] (double steps) { return (float) std::ldexp (steps, -23); };
+    const auto lsb = [] (double steps)
+    { return (float) std::ldexp (steps, -23); };
 
     const std::pair<float, int> cases[] {
         { 0.75f, 6291456 },

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +35,9 @@ RunningRenderer::RunningRenderer (const juce::StringArray& arguments, const juce
 
     const auto folder = workingFolder.getFullPathName().toStdString();
     const auto outPath = outFile.getFullPathName().toStdString(), errPath = errFile.getFullPathName().toStdString();
+    const auto mountSource = limits.mount ? limits.mount->source.toStdString() : std::string();
+    const auto mountTarget = limits.mount ? limits.mount->target.toStdString() : std::string();
+    const auto tmpfsOptions = limits.mount && limits.mount->tmpfsSize.isNotEmpty() ? "size=" + limits.mount->tmpfsSize.toStdString() : std::string();
 
     pid = fork();
 
@@ -45,6 +50,17 @@ RunningRenderer::RunningRenderer (const juce::StringArray& arguments, const juce
 
         if (out < 0 || err < 0 || dup2 (out, 1) < 0 || dup2 (err, 2) < 0 || chdir (folder.c_str()) != 0)
             _exit (126);
+
+        if (limits.mount)
+        {
+            const auto made = unshare (CLONE_NEWNS) == 0 && mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                              && (tmpfsOptions.empty() ? mount (mountSource.c_str(), mountTarget.c_str(), nullptr, MS_BIND, nullptr)
+                                                       : mount ("tmpfs", mountTarget.c_str(), "tmpfs", 0, tmpfsOptions.c_str()))
+                                     == 0;
+
+            if (! made)
+                _exit (mountRefused);
+        }
 
         if (limits.addressSpace)
         {
