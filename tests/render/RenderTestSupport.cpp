@@ -15,9 +15,15 @@ extern char** environ;
 
 namespace RenderTest
 {
+namespace
+{
+    int runCount = 0;
+}
+
 RunningRenderer::RunningRenderer (const juce::StringArray& arguments, const juce::File& workingFolder, const RunLimits& limits)
-    : outFile (workingFolder.getNonexistentChildFile ("stdout", ".txt"))
-    , errFile (workingFolder.getNonexistentChildFile ("stderr", ".txt"))
+    // Numbered, so renderers that run at once never share their files.
+    : outFile (workingFolder.getNonexistentChildFile ("stdout-" + juce::String (++runCount), ".txt"))
+    , errFile (workingFolder.getNonexistentChildFile ("stderr-" + juce::String (runCount), ".txt"))
 {
     juce::StringArray argv { ORVANTI_RENDER_PATH, "--plugin", ORVANTI_BUNDLE_PATH };
     argv.addArray (arguments);
