@@ -3,6 +3,7 @@
 #include "FlacInput.h"
 #include "PcmFileLayout.h"
 #include "RenderError.h"
+#include "TextNumbers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -225,7 +226,7 @@ std::unique_ptr<AudioInput> openAudioInput (const juce::File& file)
         throw RenderError (path + " has " + juce::String (input->numChannels) + " channels; only mono and stereo files can be rendered");
 
     if (input->sampleRate < lowestRate || input->sampleRate > highestRate)
-        refuse (path, "its sample rate of " + juce::String (input->sampleRate, 0) + " Hz is outside what can be rendered (1000 to 768000 Hz)");
+        refuse (path, "its sample rate of " + plainDecimal (input->sampleRate) + " Hz is outside what can be rendered (1000 to 768000 Hz)");
 
     if (input->length && *input->length <= 0)
         refuse (path, "it holds no samples");

@@ -33,6 +33,16 @@ SampleFormat writtenFormatFor (AudioFileType type, SampleFormat input)
     return { input.bits <= lowest ? lowest : (input.bits <= 16 ? 16 : 24), false };
 }
 
+void checkLengthFits (const OutputFile& file, AudioFileType type, juce::int64 length, int numChannels, SampleFormat format)
+{
+    const auto bytes = length * numChannels * (format.bits / 8);
+    constexpr juce::int64 aiffLimit = 0xfff00000;
+
+    if (type == AudioFileType::aiff && bytes >= aiffLimit)
+        throw RenderError ("cannot write " + file.path().getFullPathName() + ": AIFF holds at most " + juce::String (aiffLimit) + " bytes of samples, and this render needs "
+                           + juce::String (bytes) + " (" + juce::String (length) + " samples); use .wav or .flac");
+}
+
 namespace
 {
 /** Handed to a JUCE writer, which deletes its stream: the OutputFile keeps the real one. */

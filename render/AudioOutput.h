@@ -24,6 +24,11 @@ AudioFileType audioFileTypeFor (const juce::File& file, const juce::String& what
     at 8, 16 or 24 and FLAC at 16 or 24 bits. */
 SampleFormat writtenFormatFor (AudioFileType type, SampleFormat input);
 
+/** Throws RenderError if `length` samples do not fit the type: AIFF's sizes
+    are 32 bits, and JUCE's writer stops at 4 GiB less 1 MiB of samples. WAV
+    switches to RF64 beyond 4 GiB, and FLAC counts samples in 36 bits. */
+void checkLengthFits (const OutputFile& file, AudioFileType type, juce::int64 length, int numChannels, SampleFormat format);
+
 /** Streams blocks of audio into an OutputFile. A sample x becomes the N-bit
     integer round (x × 2^(N-1)), ties to even, limited to the format's range:
     +1.0 is written as the largest value (one step below it), samples beyond

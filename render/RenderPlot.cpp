@@ -15,6 +15,7 @@ namespace
     const juce::Colour textColour { 0xffe8eaef };
     const juce::Colour dimText { 0xff9aa0ab };
     const juce::Colour inputColour { 0xff8fb3e0 };
+    const juce::Colour nonFiniteColour { 0xffff3b3b };
 
     juce::Colour colourFor (StepTimeline::Mode mode)
     {
@@ -142,6 +143,13 @@ namespace
 
             g.setColour (colourAt (from));
             g.drawVerticalLine (axis.area.getX() + column, top, juce::jmax (bottom, top + 1.0f));
+
+            // NaN or infinity has no height to draw: a red mark along the lane's top says where.
+            if (peaks.nonFiniteBetween (from, juce::jmax (to, from + 1)))
+            {
+                g.setColour (nonFiniteColour);
+                g.drawVerticalLine (axis.area.getX() + column, (float) lane.getY(), (float) lane.getY() + 8.0f);
+            }
         }
     }
 
@@ -245,12 +253,12 @@ juce::Image draw (const PlotContent& content)
     drawLaneLabel (g, stepLane, "Steps", {});
     drawStepLane (g, axis, content.timeline, stepLane);
 
-    drawLaneLabel (g, inputLane, "Input", "dry guitar\npeak " + peakText (inputPeak));
+    drawLaneLabel (g, inputLane, "Input", "dry guitar\npeak " + peakText ({ inputPeak, 0 }));
     drawWaveform (g, axis, content.input, inputLane, scale, [] (juce::int64)
         { return inputColour; });
 
     // The input shows faintly behind the output, so what each step did to it stands out.
-    drawLaneLabel (g, outputLane, "Output", "processed\npeak " + peakText (outputPeak));
+    drawLaneLabel (g, outputLane, "Output", "processed\npeak " + peakText ({ outputPeak, 0 }));
     drawWaveform (g, axis, content.input, outputLane, scale, [] (juce::int64)
         { return juce::Colours::white.withAlpha (0.10f); });
     drawWaveform (g, axis, content.output, outputLane, scale, [&content] (juce::int64 sample)
