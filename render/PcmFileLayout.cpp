@@ -93,12 +93,13 @@ struct Chunk
     far as the chunks still fit, for a format chunk that may follow it; later data chunks
     are left alone. */
 template <typename OnChunk>
-std::optional<Chunk> walkChunks (juce::InputStream& stream, const juce::String& path, const juce::String& container, bool bigEndianSizes, juce::uint32 dataId, OnChunk&& onChunk)
+std::optional<Chunk> walkChunks (juce::InputStream& stream, const juce::String& path, const juce::String& container, bool bigEndianSizes, juce::uint32 dataId, const bool& haveFormat, OnChunk&& onChunk)
 {
     const auto fileSize = stream.getTotalLength();
     std::optional<Chunk> data;
 
-    for (juce::int64 position = 12; position + 8 <= fileSize;)
+    // After the data, a few chunks at most are worth looking at for a format.
+    for (juce::int64 position = 12, chunksAfterData = 0; position + 8 <= fileSize && chunksAfterData < 64; chunksAfterData += data ? 1 : 0)
     {
         juce::uint8 header[8];
 
@@ -120,8 +121,8 @@ std::optional<Chunk> walkChunks (juce::InputStream& stream, const juce::String& 
         else if (chunk.id != dataId)
             onChunk (chunk);
 
-        // Audio data that runs to the end (or past it) ends the walk.
-        if (chunk.size >= chunk.remaining)
+        // Audio data that runs to the end (or past it, or RF64's 0xffffffff) ends the walk, as does the format once found.
+        if (chunk.size >= chunk.remaining || (data && (haveFormat || data->size == 0xffffffff)))
             break;
 
         position = start + (juce::int64) chunk.size + (juce::int64) (chunk.size & 1);
@@ -187,7 +188,7 @@ std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::Str
         }
     };
 
-    const auto data = walkChunks (stream, path, "WAV", false, fourCC ("data"), onChunk);
+    const auto data = walkChunks (stream, path, "WAV", false, fourCC ("data"), haveFormat, onChunk);
 
     if (! haveFormat)
         refuse (path, "damaged WAV file: it has no format chunk");
@@ -275,7 +276,7 @@ std::optional<PcmFileLayout> readAiff (juce::InputStream& stream, const juce::St
         haveFormat = true;
     };
 
-    const auto data = walkChunks (stream, path, "AIFF", true, fourCC ("SSND"), onChunk);
+    const auto data = walkChunks (stream, path, "AIFF", true, fourCC ("SSND"), haveFormat, onChunk);
 
     if (! haveFormat)
         refuse (path, "damaged AIFF file: it has no COMM chunk");
