@@ -264,11 +264,18 @@ input's sample format where that format holds it, else the closest it holds:
 becomes 24-bit in AIFF and FLAC, 8-bit becomes 16-bit in FLAC. The summary
 line names the format written. The demo is 24-bit.
 
+Integer samples are exact: an N-bit value v reads as v / 2^(N-1), and a sample
+x is written as round (x * 2^(N-1)), ties to even, +1.0 as the largest value;
+samples beyond full scale are clipped and counted. A dry render (--set mix=0)
+of an integer file gives its samples back bit for bit.
+
 Existing files are kept: a path that holds a file is refused unless
---overwrite is given. A file is replaced only once everything has rendered,
-by writing beside it and renaming, so it keeps its permission bits but not its
-hard links (they keep the old contents). A symbolic link is followed and its
-target replaced. A folder, device, named pipe or socket is never written.
+--overwrite is given. All outputs are written beside their paths first and put
+in place only when all are complete; a file that appeared at a path meanwhile
+is never replaced without --overwrite, and if one output cannot be placed,
+the others are taken back. A replaced file keeps its permission bits but not
+its hard links (they keep the old contents). A symbolic link is followed and
+its target replaced. A folder, device, named pipe or socket is never written.
 These rules hold for OUTPUT, --write-input and --plot alike.
 
 Options:
