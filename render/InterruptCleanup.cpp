@@ -4,6 +4,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <unistd.h>
 
@@ -22,6 +23,17 @@ namespace
     std::atomic<bool> deferring { false };
     std::atomic<int> deferredSignal { 0 };
 
+    template <size_t size>
+    [[noreturn]] void removeAllAndExit (int signal, const char (&message)[size])
+    {
+        for (int slot = 0; slot < numSlots; ++slot)
+            if (inUse[slot].load())
+                ::unlink (paths[slot]);
+
+        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, message, size - 1);
+        ::_exit (128 + signal);
+    }
+
     void onSignal (int signal)
     {
         if (deferring.load())
@@ -30,13 +42,7 @@ namespace
             return;
         }
 
-        for (int slot = 0; slot < numSlots; ++slot)
-            if (inUse[slot].load())
-                ::unlink (paths[slot]);
-
-        constexpr char message[] = "\norvanti-render: interrupted; nothing was written\n";
-        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, message, sizeof (message) - 1);
-        ::_exit (128 + signal);
+        removeAllAndExit (signal, "\norvanti-render: interrupted; nothing was written\n");
     }
 } // namespace
 
@@ -87,7 +93,10 @@ Deferred::~Deferred()
 {
     deferring.store (false);
 
-    if (const auto signal = deferredSignal.exchange (0); signal != 0)
-        onSignal (signal);
+    // Left by an exception, the files were taken back; else they are all in place.
+    if (const auto signal = deferredSignal.exchange (0); signal != 0 && std::uncaught_exceptions() > 0)
+        removeAllAndExit (signal, "\norvanti-render: interrupted; nothing was written\n");
+    else if (signal != 0)
+        removeAllAndExit (signal, "\norvanti-render: interrupted once every file was in place; they are complete\n");
 }
 } // namespace InterruptCleanup
