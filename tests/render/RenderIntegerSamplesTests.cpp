@@ -97,6 +97,7 @@ TEST (RenderIntegerSamples, EveryValueComesBackBitForBitDryAndThroughWriteInput)
         { "in.aifc", 8, "out.aiff", 8 },
         { "in.aifc", 16, "out.aiff", 16 },
         { "in.aifc", 24, "out.aiff", 24 },
+        { "in-sowt.aifc", 16, "out.aiff", 16 }, // AIFF-C little-endian
         { "in.flac", 16, "out.flac", 16 },
         { "in.flac", 24, "out.flac", 24 },
         { "in.wav", 8, "out.flac", 16 },
@@ -115,7 +116,8 @@ TEST (RenderIntegerSamples, EveryValueComesBackBitForBitDryAndThroughWriteInput)
             input.replaceWithData (wavFile (1, 2, rate, c.bits, sampleBytes (values, c.bits, false)).getData(), wavFile (1, 2, rate, c.bits, sampleBytes (values, c.bits, false)).getSize());
         else if (type == ".aifc")
         {
-            const auto bytes = aifcFile ("NONE", 2, rate, c.bits, sampleBytes (values, c.bits, true));
+            const auto littleEndian = input.getFileName().contains ("sowt");
+            const auto bytes = aifcFile (littleEndian ? "sowt" : "NONE", 2, rate, c.bits, sampleBytes (values, c.bits, ! littleEndian));
             input.replaceWithData (bytes.getData(), bytes.getSize());
         }
         else
@@ -141,7 +143,7 @@ TEST (RenderIntegerSamples, EveryValueComesBackBitForBitDryAndThroughWriteInput)
 
                 EXPECT_TRUE (storedValues (written, c.writtenBits) == widened);
             }
-            else if (type == ".flac")
+            else if (type == ".flac" || input.getFileName().contains ("sowt"))
                 EXPECT_TRUE (storedValues (written, c.bits) == values);
             else
                 EXPECT_TRUE (storedSamples (written) == sampleBytes (values, c.bits, type != ".wav"));
