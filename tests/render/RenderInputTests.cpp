@@ -350,7 +350,15 @@ TEST (RenderInput, HeaderCornersRenderWhatTheFileHolds)
         const auto run = runRenderer ({ "--overwrite", "--set", "mix=0", "odd.wav", "out.wav" }, scratch.folder);
         ASSERT_EQ (run.exitCode, 0) << run.err;
 
-        const auto expected = readAudio (juce::String (name).contains ("FLAC") ? scratch.file ("take.flac") : scratch.file ("plain.wav"));
+        const auto isFlac = juce::String (name).contains ("FLAC");
+        const auto expected = readAudio (isFlac ? scratch.file ("take.flac") : scratch.file ("plain.wav"));
+
+        if (! isFlac)
+        {
+            EXPECT_TRUE (run.out.contains (": 0.00 s, 48000 Hz, mono, 16-bit;")) << run.out;
+            EXPECT_TRUE (run.out.contains ("; 1 step (1 Play, 0 Stutter, 0 Off); 0 samples clipped")) << "six samples, one step: " << run.out;
+        }
+
         EXPECT_EQ (countDifferences (readAudio (scratch.file ("out.wav")), expected), 0);
     }
 }
