@@ -225,7 +225,7 @@ std::unique_ptr<AudioInput> openAudioInput (const juce::File& file)
     if (input->numChannels != 1 && input->numChannels != 2)
         throw RenderError (path + " has " + juce::String (input->numChannels) + " channels; only mono and stereo files can be rendered");
 
-    if (input->sampleRate < lowestRate || input->sampleRate > highestRate)
+    if (! (input->sampleRate >= lowestRate && input->sampleRate <= highestRate)) // NaN too
         refuse (path, "its sample rate of " + plainDecimal (input->sampleRate) + " Hz is outside what can be rendered (1000 to 768000 Hz)");
 
     if (input->length && *input->length <= 0)
