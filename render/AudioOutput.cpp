@@ -91,8 +91,11 @@ AudioFileWriter::AudioFileWriter (OutputFile& fileToWrite, AudioFileType type, d
     else
         throw RenderError ("cannot write " + file.path().getFullPathName() + ": no " + format.describe() + " writer for this format");
 
+    // Null-terminated, as the writers' interface asks.
     for (auto& channel : integers)
         channelPointers.push_back (channel.data());
+
+    channelPointers.push_back (nullptr);
 }
 
 AudioFileWriter::~AudioFileWriter() = default;
