@@ -3,8 +3,7 @@
 #include "FlacInput.h"
 #include "PcmFileLayout.h"
 #include "RenderError.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "TextNumbers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,22 +16,25 @@ namespace
 // The plug-in sizes its buffers by the rate: a header must not make that huge.
 constexpr double lowestRate = 1000.0, highestRate = 768000.0;
 
+/** A WAV or AIFF file's samples, read from its data chunk as its layout says.
+    Integers of N bits become value / 2^(N-1), exactly (32-bit ones to the
+    nearest float); a file that ends early while it is read is an error. */
 class PcmInput final : public AudioInput
 {
 public:
-    PcmInput (std::unique_ptr<juce::AudioFormatReader> readerToUse, const PcmFileLayout& layout, const juce::String& filePath)
-        : reader (std::move (readerToUse))
-        , path (filePath)
+    PcmInput (const juce::File& file, const PcmFileLayout& fileLayout)
+        : layout (fileLayout)
+        , stream (file)
+        , path (file.getFullPathName())
     {
         formatName = layout.formatName;
-        sampleRate = reader->sampleRate;
-        numChannels = (int) reader->numChannels;
+        sampleRate = layout.sampleRate;
+        numChannels = layout.numChannels;
         format = layout.format;
-
-        // The reader's own length comes from the header; only what is present counts.
-        reader->lengthInSamples = juce::jmin (reader->lengthInSamples, layout.presentSamples);
-        length = reader->lengthInSamples;
+        length = layout.presentSamples;
     }
+
+    bool openedOk() { return stream.openedOk() && stream.setPosition (layout.dataStart); }
 
     int read (juce::AudioBuffer<float>& buffer, int numSamples) override
     {
@@ -41,16 +43,57 @@ public:
         if (count <= 0)
             return 0;
 
-        if (! reader->read (&buffer, 0, count, position, true, true))
-            throw RenderError ("cannot read " + path + ": reading failed at sample " + juce::String (position));
+        const auto frameBytes = layout.bytesPerFrame();
+        bytes.ensureSize ((size_t) (count * frameBytes));
+        const auto got = stream.read (bytes.getData(), count * frameBytes);
+
+        // The file was shortened after it was opened: what is missing must not become silence.
+        if (got < count * frameBytes)
+            throw RenderError ("cannot read " + path + ": truncated while reading: " + juce::String (position + juce::jmax (0, got) / frameBytes) + " of " + juce::String (*length) + " samples");
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            convert (static_cast<const juce::uint8*> (bytes.getData()) + channel * (format.bits / 8), frameBytes, buffer.getWritePointer (channel), count);
 
         position += count;
         return count;
     }
 
 private:
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    /** One channel's samples, `stride` bytes apart, to floats. */
+    void convert (const juce::uint8* from, int stride, float* to, int count) const
+    {
+        const auto bytesPerSample = format.bits / 8;
+        const auto scale = 1.0 / (double) (1u << (format.bits - 1));
+
+        for (int i = 0; i < count; ++i, from += stride)
+        {
+            // Assembled big-endian first, whatever the file's order.
+            juce::uint32 word = 0;
+
+            for (int b = 0; b < bytesPerSample; ++b)
+                word = (word << 8) | from[layout.bigEndian ? b : bytesPerSample - 1 - b];
+
+            if (format.floatingPoint)
+            {
+                std::memcpy (to + i, &word, 4);
+                continue;
+            }
+
+            // Sign-extended from the top bit; 8-bit WAV is unsigned, offset by 128.
+            const auto shift = 32 - format.bits;
+            auto value = (juce::int32) (word << shift) >> shift;
+
+            if (layout.unsignedBytes)
+                value = (juce::int32) word - 128;
+
+            to[i] = (float) ((double) value * scale);
+        }
+    }
+
+    PcmFileLayout layout;
+    juce::FileInputStream stream;
     juce::String path;
+    juce::MemoryBlock bytes;
     juce::int64 position = 0;
 };
 
@@ -146,19 +189,12 @@ std::unique_ptr<AudioInput> openPcmInput (const juce::File& file, const PcmFileL
     if (layout.presentSamples < layout.declaredSamples)
         refuse (path, "truncated: " + juce::String (layout.presentSamples) + " of " + juce::String (layout.declaredSamples) + " samples present");
 
-    std::unique_ptr<juce::AudioFormat> format;
+    auto input = std::make_unique<PcmInput> (file, layout);
 
-    if (layout.formatName == "WAV")
-        format = std::make_unique<juce::WavAudioFormat>();
-    else
-        format = std::make_unique<juce::AiffAudioFormat>();
+    if (! input->openedOk())
+        refuse (path, "it cannot be opened again for reading");
 
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (new juce::FileInputStream (file), true));
-
-    if (reader == nullptr)
-        refuse (path, "damaged " + layout.formatName + " file: its header cannot be read");
-
-    return std::make_unique<PcmInput> (std::move (reader), layout, path);
+    return input;
 }
 } // namespace
 
@@ -189,8 +225,8 @@ std::unique_ptr<AudioInput> openAudioInput (const juce::File& file)
     if (input->numChannels != 1 && input->numChannels != 2)
         throw RenderError (path + " has " + juce::String (input->numChannels) + " channels; only mono and stereo files can be rendered");
 
-    if (input->sampleRate < lowestRate || input->sampleRate > highestRate)
-        refuse (path, "its sample rate of " + juce::String (input->sampleRate, 0) + " Hz is outside what can be rendered (1000 to 768000 Hz)");
+    if (! (input->sampleRate >= lowestRate && input->sampleRate <= highestRate)) // NaN too
+        refuse (path, "its sample rate of " + plainDecimal (input->sampleRate) + " Hz is outside what can be rendered (1000 to 768000 Hz)");
 
     if (input->length && *input->length <= 0)
         refuse (path, "it holds no samples");

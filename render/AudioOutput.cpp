@@ -2,6 +2,8 @@
 
 #include "RenderError.h"
 
+#include <cmath>
+
 AudioFileType audioFileTypeFor (const juce::File& file, const juce::String& what)
 {
     const auto extension = file.getFileExtension().toLowerCase();
@@ -29,6 +31,16 @@ SampleFormat writtenFormatFor (AudioFileType type, SampleFormat input)
         return { 24, false };
 
     return { input.bits <= lowest ? lowest : (input.bits <= 16 ? 16 : 24), false };
+}
+
+void checkLengthFits (const OutputFile& file, AudioFileType type, juce::int64 length, int numChannels, SampleFormat format)
+{
+    const auto bytes = length * numChannels * (format.bits / 8);
+    constexpr juce::int64 aiffLimit = 0xfff00000;
+
+    if (type == AudioFileType::aiff && bytes >= aiffLimit)
+        throw RenderError ("cannot write " + file.path().getFullPathName() + ": AIFF holds at most " + juce::String (aiffLimit) + " bytes of samples, and this render needs "
+                           + juce::String (bytes) + " (" + juce::String (length) + " samples); use .wav or .flac");
 }
 
 namespace
@@ -69,7 +81,7 @@ std::unique_ptr<juce::AudioFormat> formatFor (AudioFileType type)
 AudioFileWriter::AudioFileWriter (OutputFile& fileToWrite, AudioFileType type, double sampleRate, int numChannels, SampleFormat writtenFormat, int maxBlockSize)
     : format (writtenFormat)
     , file (fileToWrite)
-    , clipped (numChannels, maxBlockSize)
+    , integers ((size_t) numChannels, std::vector<int> ((size_t) maxBlockSize))
 {
     auto stream = std::make_unique<StreamForWriter> (file.open());
     writer.reset (formatFor (type)->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, format.bits, {}, 0));
@@ -78,33 +90,55 @@ AudioFileWriter::AudioFileWriter (OutputFile& fileToWrite, AudioFileType type, d
         stream.release(); // the writer owns it now
     else
         throw RenderError ("cannot write " + file.path().getFullPathName() + ": no " + format.describe() + " writer for this format");
+
+    // Null-terminated, as the writers' interface asks.
+    for (auto& channel : integers)
+        channelPointers.push_back (channel.data());
+
+    channelPointers.push_back (nullptr);
 }
 
 AudioFileWriter::~AudioFileWriter() = default;
 
+int AudioFileWriter::toInteger (float sample, int bits)
+{
+    const auto top = (double) (1 << (bits - 1));
+
+    // NaN has no integer: it is written as silence (and counted by the caller).
+    if (std::isnan (sample))
+        return 0;
+
+    return (int) juce::jlimit (-top, top - 1.0, std::nearbyint ((double) sample * top));
+}
+
 void AudioFileWriter::write (const juce::AudioBuffer<float>& block, int numSamples)
 {
-    const auto* source = &block;
-
-    if (! format.floatingPoint)
+    if (format.floatingPoint)
     {
-        for (int channel = 0; channel < block.getNumChannels(); ++channel)
-        {
-            const auto* in = block.getReadPointer (channel);
-            auto* out = clipped.getWritePointer (channel);
+        if (! writer->writeFromAudioSampleBuffer (block, 0, numSamples) || file.failure().isNotEmpty())
+            fail();
 
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto clippedValue = juce::jlimit (-1.0f, 1.0f, in[i]);
-                clippedSamples += juce::exactlyEqual (clippedValue, in[i]) || std::isnan (in[i]) ? 0 : 1;
-                out[i] = clippedValue;
-            }
-        }
-
-        source = &clipped;
+        return;
     }
 
-    if (! writer->writeFromAudioSampleBuffer (*source, 0, numSamples) || file.failure().isNotEmpty())
+    // JUCE's writers take integers left-justified to 32 bits and shift them
+    // down exactly; its own float conversion scales by 2^31 - 1 and would be
+    // one step low on most positive samples.
+    const auto shift = 32 - format.bits;
+
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        const auto* in = block.getReadPointer (channel);
+        auto* out = integers[(size_t) channel].data();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            clippedSamples += std::abs (in[i]) > 1.0f && std::isfinite (in[i]) ? 1 : 0;
+            out[i] = (int) ((juce::uint32) toInteger (in[i], format.bits) << shift);
+        }
+    }
+
+    if (! writer->write (const_cast<const int**> (channelPointers.data()), numSamples) || file.failure().isNotEmpty())
         fail();
 }
 

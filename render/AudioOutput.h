@@ -5,6 +5,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <vector>
+
 /** The audio file formats the renderer writes, chosen by the file's extension. */
 enum class AudioFileType
 {
@@ -22,8 +24,16 @@ AudioFileType audioFileTypeFor (const juce::File& file, const juce::String& what
     at 8, 16 or 24 and FLAC at 16 or 24 bits. */
 SampleFormat writtenFormatFor (AudioFileType type, SampleFormat input);
 
-/** Streams blocks of audio into an OutputFile. Integer formats are clipped to
-    full scale first, and the clipped samples counted. */
+/** Throws RenderError if `length` samples do not fit the type: AIFF's sizes
+    are 32 bits, and JUCE's writer stops at 4 GiB less 1 MiB of samples. WAV
+    switches to RF64 beyond 4 GiB, and FLAC counts samples in 36 bits. */
+void checkLengthFits (const OutputFile& file, AudioFileType type, juce::int64 length, int numChannels, SampleFormat format);
+
+/** Streams blocks of audio into an OutputFile. A sample x becomes the N-bit
+    integer round (x × 2^(N-1)), ties to even, limited to the format's range:
+    +1.0 is written as the largest value (one step below it), samples beyond
+    full scale are clipped and counted, and NaN is written as 0. Float formats
+    are written as they are. */
 class AudioFileWriter
 {
 public:
@@ -43,7 +53,9 @@ public:
 private:
     OutputFile& file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::AudioBuffer<float> clipped;
+    std::vector<std::vector<int>> integers; // one block, left-justified
+    std::vector<int*> channelPointers;
 
+    static int toInteger (float sample, int bits);
     [[noreturn]] void fail();
 };

@@ -4,15 +4,18 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace
 {
 class FlacInput final : public AudioInput
 {
 public:
-    explicit FlacInput (const juce::File& fileToRead)
+    FlacInput (const juce::File& fileToRead, juce::int64 streamStart)
         : file (fileToRead)
+        , start (streamStart)
         , decoder (FLAC__stream_decoder_new())
     {
         formatName = "FLAC";
@@ -24,16 +27,28 @@ public:
             FLAC__stream_decoder_delete (decoder);
     }
 
-    /** False if the bytes are not a FLAC stream. */
+    /** False if the stream's metadata cannot be read to its end. */
     bool open()
     {
         if (decoder == nullptr)
             return false;
 
-        if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), writeCallback, metadataCallback, errorCallback, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        // From where the stream starts, past any tags in front of it; the decoder owns the FILE.
+        auto* handle = std::fopen (file.getFullPathName().toRawUTF8(), "rb");
+
+        if (handle == nullptr || ::fseeko (handle, (off_t) start, SEEK_SET) != 0)
+        {
+            if (handle != nullptr)
+                std::fclose (handle);
+
+            return false;
+        }
+
+        if (FLAC__stream_decoder_init_FILE (decoder, handle, writeCallback, metadataCallback, errorCallback, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
             return false;
 
-        return FLAC__stream_decoder_process_until_end_of_metadata (decoder) && haveStreamInfo;
+        return FLAC__stream_decoder_process_until_end_of_metadata (decoder) && haveStreamInfo
+               && FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC;
     }
 
     int read (juce::AudioBuffer<float>& buffer, int numSamples) override
@@ -101,21 +116,19 @@ private:
     void useFrame (const FLAC__Frame& header, const FLAC__int32* const channels[])
     {
         const auto blockSize = (int) header.header.blocksize;
-        const auto shift = 32 - (int) header.header.bits_per_sample;
 
         if (frame.getNumSamples() < blockSize)
             frame.setSize (numChannels, blockSize, false, false, true);
 
-        // As JUCE's own FLAC reader: left-justified to 32 bits, then scaled
-        // to full scale, so both read a file to the same floats.
+        // N-bit values become value / 2^(N-1), exactly.
+        const auto scale = 1.0 / (double) (1u << ((int) header.header.bits_per_sample - 1));
+
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            auto* asInt = reinterpret_cast<int*> (frame.getWritePointer (channel));
+            auto* out = frame.getWritePointer (channel);
 
             for (int i = 0; i < blockSize; ++i)
-                asInt[i] = (int) ((juce::uint32) channels[channel][i] << shift);
-
-            juce::FloatVectorOperations::convertFixedToFloat (frame.getWritePointer (channel), asInt, 1.0f / (float) 0x7fffffff, blockSize);
+                out[i] = (float) ((double) channels[channel][i] * scale);
         }
 
         frameLength = blockSize;
@@ -165,6 +178,7 @@ private:
     }
 
     juce::File file;
+    juce::int64 start;
     FLAC__StreamDecoder* decoder;
     juce::AudioBuffer<float> frame;
     int framePosition = 0, frameLength = 0;
@@ -172,22 +186,47 @@ private:
     bool haveStreamInfo = false, finished = false, frameAfterDamage = false;
     juce::String errorText; // the decoder's first complaint
 };
+/** Where a FLAC stream starts: at 0, or after the ID3v2 tags that some taggers put
+    first (each 10 bytes of header, its size, and a 10-byte footer if flagged);
+    nothing if the bytes there are not "fLaC". */
+std::optional<juce::int64> flacStreamStart (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    juce::int64 position = 0;
+
+    for (int tag = 0; stream.openedOk() && tag < 64; ++tag)
+    {
+        juce::uint8 head[10] {};
+
+        if (! stream.setPosition (position) || stream.read (head, 10) < 4)
+            return std::nullopt;
+
+        if (std::memcmp (head, "fLaC", 4) == 0)
+            return position;
+
+        if (std::memcmp (head, "ID3", 3) != 0 || ((head[6] | head[7] | head[8] | head[9]) & 0x80) != 0)
+            return std::nullopt;
+
+        const auto size = ((juce::int64) head[6] << 21) | ((juce::int64) head[7] << 14) | ((juce::int64) head[8] << 7) | (juce::int64) head[9];
+        position += 10 + size + ((head[5] & 0x10) != 0 ? 10 : 0);
+    }
+
+    return std::nullopt;
+}
 } // namespace
 
 std::unique_ptr<AudioInput> openFlacInput (const juce::File& file)
 {
-    // The decoder would search any file for a stream: only one that starts as FLAC,
-    // or with the ID3 tag that some taggers put first, is worth its time.
-    char head[4] {};
+    // The decoder would search any file for a stream: only one that starts as FLAC is worth its time.
+    const auto start = flacStreamStart (file);
 
-    if (juce::FileInputStream stream (file); ! stream.openedOk() || stream.read (head, 4) != 4
-                                             || (std::memcmp (head, "fLaC", 4) != 0 && std::memcmp (head, "ID3", 3) != 0))
+    if (! start)
         return nullptr;
 
-    auto input = std::make_unique<FlacInput> (file);
+    auto input = std::make_unique<FlacInput> (file, *start);
 
     if (! input->open())
-        return nullptr;
+        throw RenderError ("cannot read " + file.getFullPathName() + ": damaged FLAC file: its metadata blocks are cut short or cannot be read");
 
     return input;
 }

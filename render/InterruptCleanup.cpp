@@ -4,6 +4,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <unistd.h>
 
@@ -16,17 +17,32 @@ namespace
     char paths[numSlots][PATH_MAX];
     std::atomic<bool> inUse[numSlots];
 
-    static_assert (std::atomic<bool>::is_always_lock_free);
+    static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-    void onSignal (int signal)
+    // Any thread may take a signal: the handler itself defers it, not a signal mask.
+    std::atomic<bool> deferring { false };
+    std::atomic<int> deferredSignal { 0 };
+
+    template <size_t size>
+    [[noreturn]] void removeAllAndExit (int signal, const char (&message)[size])
     {
         for (int slot = 0; slot < numSlots; ++slot)
             if (inUse[slot].load())
                 ::unlink (paths[slot]);
 
-        constexpr char message[] = "\norvanti-render: interrupted; nothing was written\n";
-        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, message, sizeof (message) - 1);
+        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, message, size - 1);
         ::_exit (128 + signal);
+    }
+
+    void onSignal (int signal)
+    {
+        if (deferring.load())
+        {
+            deferredSignal.store (signal);
+            return;
+        }
+
+        removeAllAndExit (signal, "\norvanti-render: interrupted; nothing was written\n");
     }
 } // namespace
 
@@ -69,5 +85,18 @@ void remove (int slot)
 {
     if (slot >= 0 && slot < numSlots)
         inUse[slot].store (false);
+}
+
+Deferred::Deferred() { deferring.store (true); }
+
+Deferred::~Deferred()
+{
+    deferring.store (false);
+
+    // Left by an exception, the files were taken back; else they are all in place.
+    if (const auto signal = deferredSignal.exchange (0); signal != 0 && std::uncaught_exceptions() > 0)
+        removeAllAndExit (signal, "\norvanti-render: interrupted; nothing was written\n");
+    else if (signal != 0)
+        removeAllAndExit (signal, "\norvanti-render: interrupted once every file was in place; they are complete\n");
 }
 } // namespace InterruptCleanup

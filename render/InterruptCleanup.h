@@ -12,4 +12,16 @@ void install();
 int add (const char* path);
 
 void remove (int slot);
+
+/** Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that files being
+    put in place are never left half placed; a signal that came meanwhile acts
+    when it ends. */
+struct Deferred
+{
+    Deferred();
+    ~Deferred();
+
+    Deferred (const Deferred&) = delete;
+    Deferred& operator= (const Deferred&) = delete;
+};
 } // namespace InterruptCleanup

@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,9 +213,10 @@ private:
     size_t used = 0;
 };
 
-OutputFile::OutputFile (const juce::File& path, bool overwrite, const juce::String& what)
+OutputFile::OutputFile (const juce::File& path, bool overwriteExisting, const juce::String& what)
     : given (path)
     , target (followLinks (path))
+    , overwrite (overwriteExisting)
 {
     const auto shown = given.getFullPathName();
     struct stat info
@@ -227,7 +228,7 @@ OutputFile::OutputFile (const juce::File& path, bool overwrite, const juce::Stri
         if (! S_ISREG (info.st_mode))
             throw RenderError ("cannot write " + shown + ": it is " + kindOf (info.st_mode) + "; " + what + " must be a regular file");
 
-        if (! overwrite)
+        if (! overwriteExisting)
             throw RenderError ("cannot write " + shown + ": the file exists (give --overwrite to replace it)");
 
         replacing = true;
@@ -291,29 +292,164 @@ juce::String OutputFile::failure() const
     return stream != nullptr && stream->failure() != 0 ? errorText (stream->failure()) : juce::String();
 }
 
-void OutputFile::commit()
+void OutputFile::finish()
 {
     if (stream == nullptr)
         fail ("nothing was written");
 
     if (! stream->close())
         fail (errorText (stream->failure()));
+}
 
+void OutputFile::place()
+{
     // The target may have changed since it was checked: still never replace a non-file.
     struct stat info
     {
     };
 
-    if (::lstat (target.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+    const auto exists = ::lstat (target.getFullPathName().toRawUTF8(), &info) == 0;
+
+    if (exists && ! S_ISREG (info.st_mode))
         fail ("it is now " + kindOf (info.st_mode));
 
-    if (::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (overwrite)
+        placeOverExisting();
+    else
+        placeAsNewFile();
+
+    if (::stat (target.getFullPathName().toRawUTF8(), &info) == 0)
+    {
+        placedDevice = info.st_dev;
+        placedInode = info.st_ino;
+    }
+
+    if (placed != Placed::exchanged)
+    {
+        InterruptCleanup::remove (cleanupSlot);
+        cleanupSlot = -1;
+        temporaryPath.clear();
+    }
+}
+
+void OutputFile::placeAsNewFile()
+{
+    const auto from = temporaryPath.toRawUTF8(), to = target.getFullPathName().toRawUTF8();
+
+    if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    {
+        placed = Placed::asNewFile;
+        return;
+    }
+
+    if (errno == EEXIST)
+        fail ("a file appeared there while rendering (give --overwrite to replace it)");
+
+    if (errno != EINVAL && errno != ENOSYS)
         fail (errorText (errno));
 
-    InterruptCleanup::remove (cleanupSlot);
-    cleanupSlot = -1;
-    temporaryPath.clear();
-    stream.reset();
+    // A file system without RENAME_NOREPLACE: a hard link is made only where no name is.
+    if (::link (from, to) == 0)
+    {
+        ::unlink (from);
+        placed = Placed::asNewFile;
+        return;
+    }
+
+    if (errno == EEXIST)
+        fail ("a file appeared there while rendering (give --overwrite to replace it)");
+
+    // Nor hard links (FAT, some network file systems): the check above is all there is.
+    if (::rename (from, to) != 0)
+        fail (errorText (errno));
+
+    placed = Placed::asNewFile;
+}
+
+void OutputFile::placeOverExisting()
+{
+    const auto from = temporaryPath.toRawUTF8(), to = target.getFullPathName().toRawUTF8();
+
+    // The old file moves to the temporary name, where undo() can bring it back.
+    // A path that is free (again) takes the file as new; one that fills in the
+    // meantime is exchanged after all.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0)
+        {
+            placed = Placed::exchanged;
+            return;
+        }
+
+        if (errno != ENOENT)
+            break;
+
+        if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        {
+            placed = Placed::asNewFile;
+            return;
+        }
+
+        if (errno != EEXIST)
+            break;
+    }
+
+    if (errno != EINVAL && errno != ENOSYS)
+        fail (errorText (errno));
+
+    // Without RENAME_EXCHANGE: a hard link keeps the old file for undo().
+    juce::Random random;
+    backupPath = temporaryNameFor (target, random);
+    placed = ::link (to, backupPath.toRawUTF8()) == 0 ? Placed::overBackup : Placed::asNewFile;
+
+    if (placed == Placed::asNewFile)
+        backupPath.clear();
+
+    if (::rename (from, to) != 0)
+    {
+        const auto error = errno;
+
+        if (backupPath.isNotEmpty())
+            ::unlink (backupPath.toRawUTF8());
+
+        placed = Placed::no;
+        fail (errorText (error));
+    }
+}
+
+void OutputFile::undo()
+{
+    const auto to = target.getFullPathName().toRawUTF8();
+    struct stat info
+    {
+    };
+
+    // Only our own file is taken back: anything else now at the path stays.
+    const auto stillOurs = ::stat (to, &info) == 0 && info.st_dev == placedDevice && info.st_ino == placedInode;
+
+    if (placed == Placed::exchanged && stillOurs)
+        ::renameat2 (AT_FDCWD, temporaryPath.toRawUTF8(), AT_FDCWD, to, RENAME_EXCHANGE);
+    else if (placed == Placed::exchanged)
+        temporaryPath.clear(); // it holds the replaced file, which is not ours to remove
+    else if (placed == Placed::overBackup && stillOurs)
+        ::rename (backupPath.toRawUTF8(), to);
+    else if (placed == Placed::asNewFile && stillOurs)
+        ::unlink (to);
+
+    placed = Placed::no;
+    backupPath.clear();
+    removeTemporary();
+}
+
+void OutputFile::settle()
+{
+    // What sits at the temporary name or the backup is the replaced file.
+    if (backupPath.isNotEmpty())
+        ::unlink (backupPath.toRawUTF8());
+
+    backupPath.clear();
+    placed = Placed::no;
+    removeTemporary();
 }
 
 void OutputFile::fail (const juce::String& reason)
@@ -334,13 +470,24 @@ void OutputFile::removeTemporary()
     temporaryPath.clear();
 }
 
+PathIdentity PathIdentity::of (const juce::File& path)
+{
+    const auto target = followLinks (path);
+    struct stat info
+    {
+    };
+
+    if (::stat (target.getFullPathName().toRawUTF8(), &info) == 0)
+        return { info.st_dev, info.st_ino, {} };
+
+    if (::stat (target.getParentDirectory().getFullPathName().toRawUTF8(), &info) == 0)
+        return { info.st_dev, info.st_ino, target.getFileName() };
+
+    // No folder: only the path itself tells.
+    return { 0, 0, target.getFullPathName() };
+}
+
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    std::error_code error;
-    const std::filesystem::path pathA (a.getFullPathName().toStdString()), pathB (b.getFullPathName().toStdString());
-
-    if (std::filesystem::exists (pathA, error) && std::filesystem::exists (pathB, error))
-        return std::filesystem::equivalent (pathA, pathB, error);
-
-    return std::filesystem::weakly_canonical (pathA, error) == std::filesystem::weakly_canonical (pathB, error);
+    return PathIdentity::of (a) == PathIdentity::of (b);
 }

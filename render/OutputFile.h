@@ -5,9 +5,9 @@
 #include <sys/types.h>
 
 /** A file the renderer writes, replaced only whole: written to a temporary
-    file in the same folder, then renamed over the target by commit(). Until
-    then (on any failure, and on SIGINT or SIGTERM) the target is untouched
-    and the temporary file is removed.
+    file in the same folder, then put in place by place(). Until then (on any
+    failure, and on SIGINT or SIGTERM) the target is untouched and the
+    temporary file is removed.
 
     Only regular files are written. A symbolic link is followed: its target is
     replaced and the link stays. A replaced file keeps its permission bits; its
@@ -26,24 +26,39 @@ public:
     OutputFile& operator= (const OutputFile&) = delete;
 
     /** Creates the temporary file. Every write to the stream is checked; a
-        failure is reported by commit() or by failure(). */
+        failure is reported by finish() or by failure(). */
     juce::OutputStream& open();
 
     /** The first failed write so far ("No space left on device"), or empty. */
     juce::String failure() const;
 
-    /** Syncs the temporary file and renames it over the target; throws
-        RenderError (and removes it) if anything written failed. */
-    void commit();
+    /** Syncs and closes the temporary file; throws RenderError (and removes
+        it) if anything written failed. */
+    void finish();
+
+    /** Puts the finished file at its path. Without `overwrite` it never
+        replaces a file, even one that appeared while rendering; with it, the
+        replaced file is kept aside until settle() or undo(). Throws
+        RenderError (and removes the temporary file) if it cannot. */
+    void place();
+
+    /** Takes a placed file back out: the path holds again what it held. */
+    void undo();
+
+    /** Lets go of the replaced file, once every output is in place. */
+    void settle();
 
     /** The path as given, for messages. */
     const juce::File& path() const { return given; }
+
+    /** Where the file goes once symbolic links are followed. */
+    const juce::File& targetPath() const { return target; }
 
 private:
     class Stream;
 
     juce::File given, target;
-    bool replacing = false;
+    bool overwrite = false, replacing = false;
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
@@ -52,9 +67,38 @@ private:
     int cleanupSlot = -1;
     std::unique_ptr<Stream> stream;
 
+    enum class Placed
+    {
+        no,
+        asNewFile, // the path was free
+        exchanged, // the old file now sits at temporaryPath
+        overBackup // the old file was linked to backupPath first
+    };
+    Placed placed = Placed::no;
+    juce::String backupPath;
+    dev_t placedDevice = 0;
+    ino_t placedInode = 0;
+
     [[noreturn]] void fail (const juce::String& reason);
     void removeTemporary();
+    void placeAsNewFile();
+    void placeOverExisting();
 };
 
-/** Whether the two paths name the same file, through links and relative parts. */
+/** Where a path leads, as a file system sees it: the file's own device and
+    inode where it exists, else its folder's device and inode and its name.
+    Two paths are the same file when their identities are equal, whatever
+    links, relative parts or mounts lead to them. */
+struct PathIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    juce::String name; // empty for an existing file
+
+    static PathIdentity of (const juce::File& path);
+    bool operator== (const PathIdentity& other) const { return device == other.device && inode == other.inode && name == other.name; }
+};
+
+/** Whether the two paths name the same file, through links, relative parts
+    and bind mounts. */
 bool isSameFile (const juce::File& a, const juce::File& b);

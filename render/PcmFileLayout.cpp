@@ -2,6 +2,8 @@
 
 #include "RenderError.h"
 
+#include <cmath>
+
 namespace
 {
 juce::uint32 fourCC (const char* text)
@@ -85,16 +87,19 @@ struct Chunk
     juce::uint64 remaining;
 };
 
-/** Walks the chunks after a RIFF or IFF file's 12-byte header, in order. The audio data
-    chunk (dataId) ends the walk and goes to onData, which judges how much of it is
-    present; every chunk before it must fit in the file, and goes to onChunk. Chunks are
-    padded to an even size. False if the file ends before the data chunk. */
-template <typename OnData, typename OnChunk>
-bool walkChunks (juce::InputStream& stream, const juce::String& path, const juce::String& container, bool bigEndianSizes, juce::uint32 dataId, OnData&& onData, OnChunk&& onChunk)
+/** Walks the chunks after a RIFF or IFF file's 12-byte header, in order, padded to an even
+    size, and returns the first audio data chunk (dataId), if any. Every chunk before it
+    must fit in the file, and goes to onChunk. The walk goes on past the data chunk, as
+    far as the chunks still fit, for a format chunk that may follow it; later data chunks
+    are left alone. */
+template <typename OnChunk>
+std::optional<Chunk> walkChunks (juce::InputStream& stream, const juce::String& path, const juce::String& container, bool bigEndianSizes, juce::uint32 dataId, const bool& haveFormat, OnChunk&& onChunk)
 {
     const auto fileSize = stream.getTotalLength();
+    std::optional<Chunk> data;
 
-    for (juce::int64 position = 12; position + 8 <= fileSize;)
+    // After the data, a few chunks at most are worth looking at for a format.
+    for (juce::int64 position = 12, chunksAfterData = 0; position + 8 <= fileSize && chunksAfterData < 64; chunksAfterData += data ? 1 : 0)
     {
         juce::uint8 header[8];
 
@@ -107,20 +112,31 @@ bool walkChunks (juce::InputStream& stream, const juce::String& path, const juce
             start,
             (juce::uint64) (fileSize - start) };
 
-        if (chunk.id == dataId)
-        {
-            onData (chunk);
-            return true;
-        }
-
-        if (chunk.size > chunk.remaining)
+        if (chunk.id == dataId && ! data)
+            data = chunk;
+        else if (chunk.size > chunk.remaining && data)
+            break;
+        else if (chunk.size > chunk.remaining)
             refuse (path, "damaged " + container + " file: its " + fourCCText (chunk.id) + " chunk claims " + juce::String ((juce::int64) chunk.size) + " bytes, but only " + juce::String ((juce::int64) chunk.remaining) + " follow");
+        else if (chunk.id != dataId)
+            onChunk (chunk);
 
-        onChunk (chunk);
+        // Audio data that runs to the end (or past it, or RF64's 0xffffffff) ends the walk, as does the format once found.
+        if (chunk.size >= chunk.remaining || (data && (haveFormat || data->size == 0xffffffff)))
+            break;
+
         position = start + (juce::int64) chunk.size + (juce::int64) (chunk.size & 1);
     }
 
-    return false;
+    return data;
+}
+
+/** The length the data chunk's size gives and the length the file holds. */
+void setLengths (PcmFileLayout& layout, juce::uint64 dataSize, juce::uint64 dataPresent)
+{
+    const auto frameBytes = (juce::uint64) layout.bytesPerFrame();
+    layout.declaredSamples = (juce::int64) (dataSize / frameBytes);
+    layout.presentSamples = (juce::int64) (juce::jmin (dataSize, dataPresent) / frameBytes);
 }
 
 std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::String& path, bool rf64)
@@ -131,17 +147,6 @@ std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::Str
     bool haveFormat = false;
     juce::uint64 rf64DataSize = 0;
 
-    const auto onData = [&] (const Chunk& data)
-    {
-        if (! haveFormat)
-            refuse (path, "damaged WAV file: its audio data comes before its format chunk");
-
-        const auto size = rf64 && data.size == 0xffffffff ? rf64DataSize : data.size;
-        const auto frameBytes = (juce::uint64) layout.numChannels * (juce::uint64) (layout.format.bits / 8);
-        layout.declaredSamples = (juce::int64) (size / frameBytes);
-        layout.presentSamples = (juce::int64) (juce::jmin (size, data.remaining) / frameBytes);
-    };
-
     const auto onChunk = [&] (const Chunk& chunk)
     {
         if (chunk.id == fourCC ("ds64") && rf64 && chunk.size >= 28)
@@ -150,22 +155,23 @@ std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::Str
             readAt (stream, chunk.start, ds64, 28);
             rf64DataSize = juce::ByteOrder::littleEndianInt64 (ds64 + 8);
         }
-        else if (chunk.id == fourCC ("fmt "))
+        else if (chunk.id == fourCC ("fmt ") && ! haveFormat)
         {
             juce::uint8 fmt[40] {};
 
             if (chunk.size < 16 || ! readAt (stream, chunk.start, fmt, (int) juce::jmin ((juce::uint64) 40, chunk.size)))
-                refuse (path, "damaged WAV file: its format chunk is too short");
+                refuse (path, "damaged WAV file: its format chunk is too short (" + juce::String ((juce::int64) chunk.size) + " bytes)");
 
             auto tag = (int) juce::ByteOrder::littleEndianShort (fmt);
             layout.numChannels = (int) juce::ByteOrder::littleEndianShort (fmt + 2);
+            layout.sampleRate = (double) juce::ByteOrder::littleEndianInt (fmt + 4);
             const auto bits = (int) juce::ByteOrder::littleEndianShort (fmt + 14);
 
             // WAVE_FORMAT_EXTENSIBLE: the real tag is the first field of the sub-format GUID.
             if (tag == 0xfffe)
             {
                 if (chunk.size < 40)
-                    refuse (path, "damaged WAV file: its extensible format chunk is too short");
+                    refuse (path, "damaged WAV file: its extensible format chunk is too short (" + juce::String ((juce::int64) chunk.size) + " bytes)");
 
                 tag = (int) (juce::ByteOrder::littleEndianInt (fmt + 24) & 0xffff);
             }
@@ -174,17 +180,25 @@ std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::Str
                 unsupported (path, "WAV", wavEncodingName (tag, bits));
 
             if (layout.numChannels < 1)
-                refuse (path, "damaged WAV file: its format chunk gives no channels");
+                refuse (path, "damaged WAV file: its format chunk gives 0 channels");
 
             layout.format = { bits, tag == 3 };
+            layout.unsignedBytes = bits == 8;
             haveFormat = true;
         }
     };
 
-    if (walkChunks (stream, path, "WAV", false, fourCC ("data"), onData, onChunk))
-        return layout;
+    const auto data = walkChunks (stream, path, "WAV", false, fourCC ("data"), haveFormat, onChunk);
 
-    refuse (path, haveFormat ? "damaged WAV file: it has no audio data chunk" : "damaged WAV file: it has no format chunk");
+    if (! haveFormat)
+        refuse (path, "damaged WAV file: it has no format chunk");
+
+    if (! data)
+        refuse (path, "damaged WAV file: it has no audio data chunk");
+
+    layout.dataStart = data->start;
+    setLengths (layout, rf64 && data->size == 0xffffffff ? rf64DataSize : data->size, data->remaining);
+    return layout;
 }
 
 juce::String aiffEncodingName (juce::uint32 compression)
@@ -208,53 +222,45 @@ juce::String aiffEncodingName (juce::uint32 compression)
     return "compression " + fourCCText (compression);
 }
 
+/** An 80-bit IEEE extended float, as AIFF stores its sample rate. */
+double extendedToDouble (const juce::uint8* bytes)
+{
+    const auto exponent = (int) (juce::ByteOrder::bigEndianShort (bytes) & 0x7fff);
+    const auto mantissa = juce::ByteOrder::bigEndianInt64 (bytes + 2);
+    const auto magnitude = std::ldexp ((double) mantissa, exponent - 16383 - 63);
+    return (bytes[0] & 0x80) != 0 ? -magnitude : magnitude;
+}
+
 std::optional<PcmFileLayout> readAiff (juce::InputStream& stream, const juce::String& path, bool aifc)
 {
     PcmFileLayout layout;
     layout.formatName = aifc ? "AIFF-C" : "AIFF";
+    layout.bigEndian = true;
 
     bool haveFormat = false;
     juce::int64 frames = 0;
 
-    const auto onData = [&] (const Chunk& data)
-    {
-        if (! haveFormat)
-            refuse (path, "damaged AIFF file: its audio data comes before its COMM chunk");
-
-        juce::uint8 offsets[8];
-
-        if (data.size < 8 || ! readAt (stream, data.start, offsets, 8))
-            refuse (path, "damaged AIFF file: its SSND chunk is too short");
-
-        const juce::uint64 offset = juce::ByteOrder::bigEndianInt (offsets);
-        const auto dataSize = data.size - 8 - juce::jmin (data.size - 8, offset);
-        const auto dataPresent = data.remaining - juce::jmin (data.remaining, 8 + offset);
-        const auto frameBytes = (juce::uint64) layout.numChannels * (juce::uint64) (layout.format.bits / 8);
-
-        // COMM states the length; SSND holds the data, as far as the file goes.
-        layout.declaredSamples = frames;
-        layout.presentSamples = juce::jmin (frames, (juce::int64) (juce::jmin (dataSize, dataPresent) / frameBytes));
-    };
-
     const auto onChunk = [&] (const Chunk& chunk)
     {
-        if (chunk.id != fourCC ("COMM"))
+        if (chunk.id != fourCC ("COMM") || haveFormat)
             return;
 
         juce::uint8 comm[22] {};
 
         if (chunk.size < 18 || ! readAt (stream, chunk.start, comm, (int) juce::jmin ((juce::uint64) 22, chunk.size)))
-            refuse (path, "damaged AIFF file: its COMM chunk is too short");
+            refuse (path, "damaged AIFF file: its COMM chunk is too short (" + juce::String ((juce::int64) chunk.size) + " bytes)");
 
         layout.numChannels = (int) juce::ByteOrder::bigEndianShort (comm);
         frames = (juce::int64) juce::ByteOrder::bigEndianInt (comm + 2);
         const auto bits = (int) juce::ByteOrder::bigEndianShort (comm + 6);
+        layout.sampleRate = extendedToDouble (comm + 8);
         auto floatingPoint = false;
 
         if (aifc && chunk.size >= 22)
         {
             const auto compression = juce::ByteOrder::bigEndianInt (comm + 18);
             floatingPoint = compression == fourCC ("fl32") || compression == fourCC ("FL32");
+            layout.bigEndian = compression != fourCC ("sowt");
 
             if (! floatingPoint && compression != fourCC ("NONE") && compression != fourCC ("twos") && compression != fourCC ("sowt"))
                 unsupported (path, layout.formatName, aiffEncodingName (compression));
@@ -264,16 +270,34 @@ std::optional<PcmFileLayout> readAiff (juce::InputStream& stream, const juce::St
             unsupported (path, layout.formatName, juce::String (bits) + (floatingPoint ? "-bit float samples" : "-bit integer samples"));
 
         if (layout.numChannels < 1)
-            refuse (path, "damaged AIFF file: its COMM chunk gives no channels");
+            refuse (path, "damaged AIFF file: its COMM chunk gives 0 channels");
 
         layout.format = { bits, floatingPoint };
         haveFormat = true;
     };
 
-    if (walkChunks (stream, path, "AIFF", true, fourCC ("SSND"), onData, onChunk))
-        return layout;
+    const auto data = walkChunks (stream, path, "AIFF", true, fourCC ("SSND"), haveFormat, onChunk);
 
-    refuse (path, haveFormat ? "damaged AIFF file: it has no SSND (audio data) chunk" : "damaged AIFF file: it has no COMM chunk");
+    if (! haveFormat)
+        refuse (path, "damaged AIFF file: it has no COMM chunk");
+
+    if (! data)
+        refuse (path, "damaged AIFF file: it has no SSND (audio data) chunk");
+
+    juce::uint8 offsets[8];
+
+    if (data->size < 8 || data->remaining < 8 || ! readAt (stream, data->start, offsets, 8))
+        refuse (path, "damaged AIFF file: its SSND chunk is too short (" + juce::String ((juce::int64) data->size) + " bytes)");
+
+    // COMM states the length; SSND holds the data, as far as the file goes.
+    const juce::uint64 offset = juce::ByteOrder::bigEndianInt (offsets);
+    const auto dataSize = data->size - 8 - juce::jmin (data->size - 8, offset);
+    const auto dataPresent = data->remaining - juce::jmin (data->remaining, 8 + offset);
+    layout.dataStart = data->start + 8 + (juce::int64) offset;
+    setLengths (layout, dataSize, dataPresent);
+    layout.declaredSamples = frames;
+    layout.presentSamples = juce::jmin (frames, layout.presentSamples);
+    return layout;
 }
 } // namespace
 

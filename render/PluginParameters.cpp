@@ -64,7 +64,7 @@ const PluginParameters::Entry& PluginParameters::find (const juce::String& textI
         if (entry.textId == textId)
             return entry;
 
-    throw RenderError ("unknown parameter \"" + textId + "\"; valid IDs: " + textIds().joinIntoString (", "));
+    throw RenderError ("unknown parameter \"" + shownValue (textId) + "\"; valid IDs: " + textIds().joinIntoString (", "));
 }
 
 float PluginParameters::valueFor (const Entry& entry, const juce::String& text) const
@@ -78,7 +78,7 @@ float PluginParameters::valueFor (const Entry& entry, const juce::String& text) 
         const auto value = parameter.getValueForText (text);
 
         if (parameter.getText (value, 256) != text)
-            throw RenderError (entry.textId + ": \"" + text + "\" is not a choice; " + entry.validTexts());
+            throw RenderError (entry.textId + ": \"" + shownValue (text) + "\" is not a choice; " + entry.validTexts());
 
         return value;
     }
@@ -86,12 +86,13 @@ float PluginParameters::valueFor (const Entry& entry, const juce::String& text) 
     const auto number = parseWholeNumber (text);
 
     if (! number)
-        throw RenderError (entry.textId + ": \"" + text + "\" is not a number; " + entry.validTexts());
+        throw RenderError (entry.textId + ": \"" + shownValue (text) + "\" is not a number; " + entry.validTexts());
 
-    if (*number < entry.minimum || *number > entry.maximum)
-        throw RenderError (entry.textId + ": " + text + " is out of range; " + entry.validTexts());
+    if (! (*number >= entry.minimum && *number <= entry.maximum))
+        throw RenderError (entry.textId + ": " + shownValue (text) + " is out of range; " + entry.validTexts());
 
-    return parameter.getValueForText (text);
+    // As plain decimals, which the plug-in's own text conversion reads as the same number.
+    return parameter.getValueForText (plainDecimal (*number));
 }
 
 void PluginParameters::apply (const std::vector<std::pair<juce::String, juce::String>>& settings)

@@ -59,12 +59,41 @@ struct OutputFiles
             plot = std::make_unique<OutputFile> (plotPath, options.overwrite, "the --plot file");
     }
 
-    /** Puts every file in place, once all of them are complete. */
+    /** Puts every file in place, once all of them are complete; if one
+        cannot be placed, those placed before it are taken back out, so every
+        path holds what it held. Ctrl-C waits until this is done. */
     void commit()
     {
+        std::vector<OutputFile*> files;
+
         for (auto* file : { audio.get(), inputCopy.get(), plot.get() })
             if (file != nullptr)
-                file->commit();
+                files.push_back (file);
+
+        for (auto* file : files)
+            file->finish();
+
+        const InterruptCleanup::Deferred deferred;
+        std::vector<OutputFile*> placed;
+
+        try
+        {
+            for (auto* file : files)
+            {
+                file->place();
+                placed.push_back (file);
+            }
+        }
+        catch (...)
+        {
+            for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+                (*it)->undo();
+
+            throw;
+        }
+
+        for (auto* file : placed)
+            file->settle();
     }
 };
 
@@ -108,15 +137,15 @@ int run (const juce::StringArray& arguments)
     auto plugin = loadPlugin (bundle, input != nullptr ? input->sampleRate : 48000.0, options.blockSize);
     PluginParameters parameters (*plugin);
 
+    // As a host restoring a project: the settings are in place before the
+    // plug-in is prepared, so it starts on them with no ramp.
+    parameters.apply (options.settings);
+
     if (options.listParameters)
     {
         std::cout << parameters.describe();
         return 0;
     }
-
-    // As a host restoring a project: the settings are in place before the
-    // plug-in is prepared, so it starts on them with no ramp.
-    parameters.apply (options.settings);
 
     const auto hostClock = parameters.currentText ("clock") == "Host";
 
@@ -141,6 +170,15 @@ int run (const juce::StringArray& arguments)
     // With a known length a wrong range fails now, not after the render.
     if (outputs->plot != nullptr && knownLength)
         plotSamples (options.plotRange, sampleRate, *knownLength);
+
+    // A format that cannot hold the whole render fails now, not at its end.
+    if (knownLength)
+    {
+        checkLengthFits (*outputs->audio, outputs->audioType, *knownLength, numChannels, writtenFormatFor (outputs->audioType, input->format));
+
+        if (outputs->inputCopy != nullptr)
+            checkLengthFits (*outputs->inputCopy, outputs->inputCopyType, *input->length, numChannels, writtenFormatFor (outputs->inputCopyType, input->format));
+    }
 
     AudioFileWriter output (*outputs->audio, outputs->audioType, sampleRate, numChannels, writtenFormatFor (outputs->audioType, input->format), options.blockSize);
     std::unique_ptr<AudioFileWriter> inputCopy;

@@ -27,7 +27,7 @@ juce::String stepModeForLetter (juce::juce_wchar letter)
 void addPattern (RenderOptions& options, const juce::String& pattern)
 {
     if (pattern.length() != numSteps)
-        throw RenderError ("--pattern needs 16 letters, one per step (O Off, P Play, S Stutter); got " + juce::String (pattern.length()) + ": \"" + pattern + "\"");
+        throw RenderError ("--pattern needs 16 letters, one per step (O Off, P Play, S Stutter); got " + juce::String (pattern.length()) + ": \"" + shownValue (pattern) + "\"");
 
     for (int i = 0; i < numSteps; ++i)
     {
@@ -44,17 +44,22 @@ bool isWholeNumber (double value) { return std::floor (value) >= value && std::f
 
 double numberArgument (const juce::String& option, const juce::String& text)
 {
-    if (const auto value = parseWholeNumber (text))
-        return *value;
+    const auto value = parseWholeNumber (text);
 
-    throw RenderError (option + " needs a number, not \"" + text + "\"");
+    if (! value)
+        throw RenderError (option + " needs a number, not \"" + shownValue (text) + "\"");
+
+    if (! std::isfinite (*value))
+        throw RenderError (option + ": " + shownValue (text) + " is too large a number");
+
+    return *value;
 }
 
 /** "START:END" in seconds; either side may be left out ("30:", ":90"). */
 RenderOptions::PlotRange plotRangeArgument (const juce::String& text)
 {
     const auto malformed = [&text]
-    { return RenderError ("--plot-range needs START:END in seconds, for example 60:90, 60: or :90; got \"" + text + "\""); };
+    { return RenderError ("--plot-range needs START:END in seconds, for example 60:90, 60: or :90; got \"" + shownValue (text) + "\""); };
 
     if (! text.containsChar (':'))
         throw malformed();
@@ -67,7 +72,7 @@ RenderOptions::PlotRange plotRangeArgument (const juce::String& text)
     {
         const auto start = parseWholeNumber (startText);
 
-        if (! start)
+        if (! start || ! std::isfinite (*start))
             throw malformed();
 
         range.start = *start;
@@ -77,12 +82,12 @@ RenderOptions::PlotRange plotRangeArgument (const juce::String& text)
     {
         range.end = parseWholeNumber (endText);
 
-        if (! range.end)
+        if (! range.end || ! std::isfinite (*range.end))
             throw malformed();
     }
 
     if (range.start < 0.0 || (range.end && *range.end <= range.start))
-        throw RenderError ("--plot-range must start at 0 s or later and end after it starts; got \"" + text + "\"");
+        throw RenderError ("--plot-range must start at 0 s or later and end after it starts; got \"" + shownValue (text) + "\"");
 
     return range;
 }
@@ -92,15 +97,29 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
 {
     RenderOptions options;
     juce::StringArray positional;
+    juce::StringArray argumentsBefore; // what came right before each file name
+    auto endOfOptions = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
 
+        if (endOfOptions || argument == "--" || ! argument.startsWith ("-") || argument.length() == 1)
+        {
+            if (endOfOptions || argument != "--")
+            {
+                positional.add (argument);
+                argumentsBefore.add (i > 0 ? arguments[i - 1] : juce::String());
+            }
+
+            endOfOptions = endOfOptions || argument == "--";
+            continue;
+        }
+
         const auto value = [&]() -> juce::String
         {
             if (i + 1 >= arguments.size())
-                throw RenderError (argument + " needs a value (see --help)");
+                throw RenderError (shownValue (argument) + " needs a value (see --help)");
 
             return arguments[++i];
         };
@@ -116,7 +135,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             const auto bars = numberArgument (argument, value());
 
             if (bars < 1 || bars > 64 || ! isWholeNumber (bars))
-                throw RenderError ("--demo-bars must be a whole number from 1 to 64");
+                throw RenderError ("--demo-bars must be a whole number from 1 to 64, not " + shownValue (arguments[i]));
 
             options.demoBars = (int) bars;
         }
@@ -127,7 +146,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             options.plotPath = value();
 
             if (! options.plotPath.endsWithIgnoreCase (".png"))
-                throw RenderError ("--plot writes a PNG picture: its file name must end in .png, not \"" + options.plotPath + "\"");
+                throw RenderError ("--plot writes a PNG picture: its file name must end in .png, not \"" + shownValue (options.plotPath) + "\"");
         }
         else if (argument == "--plot-range")
             options.plotRange = plotRangeArgument (value());
@@ -141,7 +160,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
 
             if (! setting.containsChar ('=') || id.isEmpty())
-                throw RenderError ("--set needs ID=TEXT, for example --set rate=1/8; got \"" + setting + "\"");
+                throw RenderError ("--set needs ID=TEXT, for example --set rate=1/8; got \"" + shownValue (setting) + "\"");
 
             options.settings.emplace_back (id, setting.fromFirstOccurrenceOf ("=", false, false).trim());
         }
@@ -152,7 +171,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             const auto clock = value().toLowerCase();
 
             if (clock != "live" && clock != "host")
-                throw RenderError ("--clock must be live or host, not \"" + clock + "\"");
+                throw RenderError ("--clock must be live or host, not \"" + shownValue (arguments[i]) + "\"");
 
             options.settings.emplace_back ("clock", clock == "host" ? "Host" : "Live");
         }
@@ -161,7 +180,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             const auto bpm = numberArgument (argument, value());
 
             if (bpm < 8.0 || bpm > 1000.0)
-                throw RenderError ("--host-bpm must lie from 8 to 1000 BPM, not " + juce::String (bpm));
+                throw RenderError ("--host-bpm must lie from 8 to 1000 BPM, not " + shownValue (arguments[i]));
 
             options.hostBpm = bpm;
         }
@@ -170,7 +189,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             const auto ppq = numberArgument (argument, value());
 
             if (std::abs (ppq) >= 1.0e9)
-                throw RenderError ("--start-ppq must lie between -1e9 and 1e9 quarter notes");
+                throw RenderError ("--start-ppq must lie between -1e9 and 1e9 quarter notes, not " + shownValue (arguments[i]));
 
             options.startPpq = ppq;
         }
@@ -179,16 +198,14 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             const auto size = numberArgument (argument, value());
 
             if (size < 1 || size > 65536 || ! isWholeNumber (size))
-                throw RenderError ("--block-size must be a whole number of samples from 1 to 65536");
+                throw RenderError ("--block-size must be a whole number of samples from 1 to 65536, not " + shownValue (arguments[i]));
 
             options.blockSize = (int) size;
         }
         else if (argument == "--tail")
             options.appendTail = true;
-        else if (argument.startsWith ("-") && argument.length() > 1)
-            throw RenderError ("unknown option " + argument + " (see --help)");
         else
-            positional.add (argument);
+            throw RenderError ("unknown option " + shownValue (argument) + " (see --help; a file whose name starts with - goes after --)");
     }
 
     if (options.showHelp || options.listParameters)
@@ -197,7 +214,19 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
     if (arguments.contains ("--plot-range") && options.plotPath.isEmpty())
         throw RenderError ("--plot-range applies only with --plot PATH.png");
 
+    if (arguments.contains ("--demo-bars") && ! options.demo)
+        throw RenderError ("--demo-bars applies only with --demo");
+
     const auto expected = options.demo ? 1 : 2;
+    const juce::StringArray flags { "--demo", "--overwrite", "--tail", "--list", "--help", "-h" };
+
+    // "--tail 3": the extra word is most likely a value given to a flag.
+    for (int i = 0; positional.size() > expected && i < positional.size(); ++i)
+        if (flags.contains (argumentsBefore[i]))
+            throw RenderError (argumentsBefore[i] + " takes no value; got \"" + shownValue (positional[i]) + "\" after it");
+
+    if (positional.size() > expected)
+        throw RenderError ("one file too many: \"" + shownValue (positional[expected]) + "\" (" + (options.demo ? "--demo takes one file, the output" : "give an input and an output file") + "; see --help)");
 
     if (positional.size() != expected)
         throw RenderError (options.demo ? "--demo takes one file, the output (see --help)"
@@ -235,11 +264,18 @@ input's sample format where that format holds it, else the closest it holds:
 becomes 24-bit in AIFF and FLAC, 8-bit becomes 16-bit in FLAC. The summary
 line names the format written. The demo is 24-bit.
 
+Integer samples are exact: an N-bit value v reads as v / 2^(N-1), and a sample
+x is written as round (x * 2^(N-1)), ties to even, +1.0 as the largest value;
+samples beyond full scale are clipped and counted. A dry render (--set mix=0)
+of an integer file gives its samples back bit for bit.
+
 Existing files are kept: a path that holds a file is refused unless
---overwrite is given. A file is replaced only once everything has rendered,
-by writing beside it and renaming, so it keeps its permission bits but not its
-hard links (they keep the old contents). A symbolic link is followed and its
-target replaced. A folder, device, named pipe or socket is never written.
+--overwrite is given. All outputs are written beside their paths first and put
+in place only when all are complete; a file that appeared at a path meanwhile
+is never replaced without --overwrite, and if one output cannot be placed,
+the others are taken back. A replaced file keeps its permission bits but not
+its hard links (they keep the old contents). A symbolic link is followed and
+its target replaced. A folder, device, named pipe or socket is never written.
 These rules hold for OUTPUT, --write-input and --plot alike.
 
 Options:
@@ -265,6 +301,10 @@ Options:
                          bundle renders stereo only
   --list                 list the parameters with their current texts and choices
   --help                 show this text
+  --                     ends the options: what follows is a file name, even
+                         one that starts with -
+
+Numbers may be written plainly or with an exponent (120, 1.5e2, -1e6).
 
 Exit code 0 on success; otherwise one line on stderr says what went wrong, and
 no file is changed. Ctrl-C (SIGINT) or SIGTERM stops it, removes what it had

@@ -15,6 +15,7 @@ namespace
     const juce::Colour textColour { 0xffe8eaef };
     const juce::Colour dimText { 0xff9aa0ab };
     const juce::Colour inputColour { 0xff8fb3e0 };
+    const juce::Colour nonFiniteColour { 0xffff3b3b };
 
     juce::Colour colourFor (StepTimeline::Mode mode)
     {
@@ -81,17 +82,46 @@ namespace
         {
             const auto x0 = axis.xFor (step.start), x1 = axis.xFor (step.end);
 
-            if (tint)
+            // Tints narrower than a pixel would pile up into a solid wash.
+            if (tint && pixelsPerStep >= 1.0f)
             {
                 g.setColour (colourFor (step.mode).withAlpha (step.mode == StepTimeline::off ? 0.10f : 0.08f));
                 g.fillRect (juce::Rectangle<float> (x0, (float) lane.getY(), x1 - x0, (float) lane.getHeight()));
             }
 
-            // Every step boundary when there is room, and always the start of each loop.
-            if (step.index == 0 || pixelsPerStep >= 4.0f)
+            // Every step boundary when there is room, and the start of each loop while loops are apart.
+            if ((step.index == 0 && pixelsPerStep * 16.0f >= 4.0f) || pixelsPerStep >= 4.0f)
             {
                 g.setColour (juce::Colours::white.withAlpha (step.index == 0 ? 0.45f : 0.10f));
                 g.drawVerticalLine (juce::roundToInt (x0), (float) lane.getY(), (float) lane.getBottom());
+            }
+        }
+    }
+
+    /** Where steps are narrower than a pixel, each column shows how much of its
+        time each mode takes, stacked: Play, then Stutter, then Off from the bottom. */
+    void drawMixedStepLane (juce::Graphics& g, const TimeAxis& axis, const StepTimeline::Step* step, const StepTimeline::Step* last, juce::Rectangle<int> lane)
+    {
+        for (int column = 0; column < axis.area.getWidth(); ++column)
+        {
+            const auto from = axis.sampleAt (column), to = juce::jmax (axis.sampleAt (column + 1), from + 1);
+            double share[3] {};
+
+            while (step != last && step->end <= from)
+                ++step;
+
+            for (auto* s = step; s != last && s->start < to; ++s)
+                share[s->mode] += (double) (juce::jmin (to, s->end) - juce::jmax (from, s->start));
+
+            const auto total = share[0] + share[1] + share[2];
+            auto bottom = (float) lane.getBottom();
+
+            for (const auto mode : { StepTimeline::play, StepTimeline::stutter, StepTimeline::off })
+            {
+                const auto h = total > 0.0 ? (float) (share[mode] / total) * (float) lane.getHeight() : 0.0f;
+                g.setColour (colourFor (mode));
+                g.fillRect (juce::Rectangle<float> ((float) (axis.area.getX() + column), bottom - h, 1.0f, h));
+                bottom -= h;
             }
         }
     }
@@ -102,6 +132,9 @@ namespace
         g.reduceClipRegion (lane.withTop (lane.getY() - 4));
 
         const auto [first, last] = stepsShown (timeline, axis);
+
+        if (last - first > axis.area.getWidth())
+            return drawMixedStepLane (g, axis, first, last, lane);
 
         for (const auto& step : juce::Span (first, (size_t) (last - first)))
         {
@@ -142,6 +175,13 @@ namespace
 
             g.setColour (colourAt (from));
             g.drawVerticalLine (axis.area.getX() + column, top, juce::jmax (bottom, top + 1.0f));
+
+            // NaN or infinity has no height to draw: a red mark along the lane's top says where.
+            if (peaks.nonFiniteBetween (from, juce::jmax (to, from + 1)))
+            {
+                g.setColour (nonFiniteColour);
+                g.drawVerticalLine (axis.area.getX() + column, (float) lane.getY(), (float) lane.getY() + 8.0f);
+            }
         }
     }
 
@@ -156,22 +196,46 @@ namespace
         g.drawFittedText (detail, label.withTrimmedTop (2), juce::Justification::topLeft, 3);
     }
 
+    /** A time on the axis: "2.50 s" under a minute's spacing, else "1:05:00" or "12:30". */
+    juce::String timeLabel (double time, double spacing)
+    {
+        if (spacing < 60.0)
+            return juce::String (time, spacing < 0.5 ? 2 : (spacing < 1.0 ? 1 : 0)) + " s";
+
+        const auto total = (juce::int64) std::llround (time);
+        const auto hours = total / 3600, minutes = total / 60 % 60, secondsPart = total % 60;
+        const auto two = [] (juce::int64 n)
+        { return juce::String (n).paddedLeft ('0', 2); };
+        return hours > 0 ? juce::String (hours) + ":" + two (minutes) + ":" + two (secondsPart) : juce::String (minutes) + ":" + two (secondsPart);
+    }
+
     void drawTimeAxis (juce::Graphics& g, const TimeAxis& axis, double sampleRate, int y)
     {
         const auto startSeconds = (double) axis.start / sampleRate, seconds = (double) axis.length / sampleRate;
-        const double spacings[] { 0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0 };
-        auto spacing = spacings[std::size (spacings) - 1];
+        const auto labelFont = font (12.0f);
+        g.setFont (labelFont);
+
+        // The smallest spacing at which the widest label, and a gap, fits between two ticks.
+        const double spacings[] { 0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0, 7200.0, 10800.0, 21600.0, 43200.0 };
+        const auto fits = [&] (double spacing)
+        {
+            const auto widest = juce::GlyphArrangement::getStringWidth (labelFont, timeLabel (startSeconds + seconds, spacing));
+            return (double) axis.area.getWidth() * spacing / seconds >= (double) widest + 24.0;
+        };
+
+        auto spacing = 86400.0;
 
         for (const auto s : spacings)
         {
-            if ((double) axis.area.getWidth() * s / seconds >= 80.0)
+            if (fits (s))
             {
                 spacing = s;
                 break;
             }
         }
 
-        g.setFont (font (12.0f));
+        while (! fits (spacing))
+            spacing *= 2.0;
 
         for (auto tick = (juce::int64) std::ceil (startSeconds / spacing); (double) tick * spacing <= startSeconds + seconds; ++tick)
         {
@@ -179,8 +243,12 @@ namespace
             const auto x = axis.xFor ((juce::int64) std::llround (time * sampleRate));
             g.setColour (dimText);
             g.drawVerticalLine (juce::roundToInt (x), (float) y, (float) y + 6.0f);
-            const auto text = juce::String (time, spacing < 0.5 ? 2 : (spacing < 1.0 ? 1 : 0)) + " s";
-            g.drawText (text, juce::Rectangle<float> (x - 40.0f, (float) y + 8.0f, 80.0f, 16.0f), juce::Justification::centred);
+
+            // Centred on its tick, but kept inside the picture at either end.
+            const auto text = timeLabel (time, spacing);
+            const auto w = juce::GlyphArrangement::getStringWidth (labelFont, text) + 4.0f;
+            const auto left = juce::jlimit (2.0f, (float) width - w - 2.0f, x - w / 2.0f);
+            g.drawText (text, juce::Rectangle<float> (left, (float) y + 8.0f, w, 16.0f), juce::Justification::centred);
         }
     }
 
@@ -245,12 +313,12 @@ juce::Image draw (const PlotContent& content)
     drawLaneLabel (g, stepLane, "Steps", {});
     drawStepLane (g, axis, content.timeline, stepLane);
 
-    drawLaneLabel (g, inputLane, "Input", "dry guitar\npeak " + peakText (inputPeak));
+    drawLaneLabel (g, inputLane, "Input", "dry guitar\npeak " + peakText ({ inputPeak, 0 }));
     drawWaveform (g, axis, content.input, inputLane, scale, [] (juce::int64)
         { return inputColour; });
 
     // The input shows faintly behind the output, so what each step did to it stands out.
-    drawLaneLabel (g, outputLane, "Output", "processed\npeak " + peakText (outputPeak));
+    drawLaneLabel (g, outputLane, "Output", "processed\npeak " + peakText ({ outputPeak, 0 }));
     drawWaveform (g, axis, content.input, outputLane, scale, [] (juce::int64)
         { return juce::Colours::white.withAlpha (0.10f); });
     drawWaveform (g, axis, content.output, outputLane, scale, [&content] (juce::int64 sample)

@@ -75,15 +75,24 @@ juce::String summaryLine (const RenderSummary& summary, const StepTimeline& time
     if (summary.outputFormat != summary.inputFormat)
         line << " (the input is " << summary.inputFormat.describe() << ")";
 
-    line << "; peak in " << peakText (summary.input.peak) << ", out " << peakText (summary.output.peak)
-         << "; " << (int) timeline.steps.size() << " steps played (" << timeline.count (StepTimeline::play) << " Play, "
+    line << "; peak in " << peakText (summary.input) << ", out " << peakText (summary.output)
+         << "; " << countText ((juce::int64) timeline.steps.size(), "step", "steps") << " (" << timeline.count (StepTimeline::play) << " Play, "
          << timeline.count (StepTimeline::stutter) << " Stutter, " << timeline.count (StepTimeline::off) << " Off); "
-         << summary.clippedSamples << " samples clipped";
+         << countText (summary.clippedSamples, "sample", "samples") << " clipped";
 
     if (summary.input.nonFinite > 0)
-        line << "; " << summary.input.nonFinite << " input samples not finite (NaN or infinity), passed to the plug-in as they are";
+        line << "; input: " << countText (summary.input.nonFinite, "sample", "samples") << " NaN or infinite, passed to the plug-in as they are";
+
+    if (summary.output.nonFinite > 0)
+        line << "; output: " << countText (summary.output.nonFinite, "sample", "samples") << " NaN or infinite"
+             << (summary.outputFormat.floatingPoint ? "" : " (NaN written as 0, infinity as full scale)");
 
     return line;
+}
+
+juce::String countText (juce::int64 count, const char* one, const char* many)
+{
+    return juce::String (count) + " " + (count == 1 ? one : many);
 }
 
 void SignalStats::add (const juce::AudioBuffer<float>& block, int numSamples)
@@ -102,7 +111,10 @@ void SignalStats::add (const juce::AudioBuffer<float>& block, int numSamples)
     }
 }
 
-juce::String peakText (float peak)
+juce::String peakText (const SignalStats& stats)
 {
-    return peak > 0.0f ? juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS" : "silent";
+    if (stats.peak > 0.0f)
+        return juce::String (juce::Decibels::gainToDecibels (stats.peak), 1) + " dBFS";
+
+    return stats.nonFinite > 0 ? "no finite signal" : "silent";
 }

@@ -41,9 +41,13 @@ struct RenderSummary
 };
 
 /** "<output>: length, rate, channels, depth (and the input's, where the output
-    holds another); peaks; steps played; samples clipped", and the count of
-    non-finite input samples where there were any. */
+    holds another); peaks; steps by mode; samples clipped", and the counts of
+    non-finite input and output samples where there were any. */
 juce::String summaryLine (const RenderSummary& summary, const StepTimeline& timeline);
 
-/** A peak as "-6.0 dBFS", or "silent" for none. */
-juce::String peakText (float peak);
+/** A peak as "-6.0 dBFS", "silent" for none, or "no finite signal" when only
+    NaN or infinite samples were not silent. */
+juce::String peakText (const SignalStats& stats);
+
+/** "1 step", "2 steps". */
+juce::String countText (juce::int64 count, const char* one, const char* many);

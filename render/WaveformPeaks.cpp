@@ -43,7 +43,9 @@ void WaveformPeaks::add (const juce::AudioBuffer<float>& block, int numSamples, 
             const auto value = block.getSample (channel, i);
 
             if (std::isfinite (value))
-                bucket = unionOf (bucket, { value, value });
+                bucket.range = unionOf (bucket.range, { value, value });
+            else
+                bucket.nonFinite = true;
         }
     }
 
@@ -53,25 +55,39 @@ void WaveformPeaks::add (const juce::AudioBuffer<float>& block, int numSamples, 
 void WaveformPeaks::mergePairs()
 {
     for (size_t i = 0; i < buckets.size(); i += 2)
-        buckets[i / 2] = i + 1 < buckets.size() ? unionOf (buckets[i], buckets[i + 1]) : buckets[i];
+        buckets[i / 2] = i + 1 < buckets.size() ? Bucket { unionOf (buckets[i].range, buckets[i + 1].range), buckets[i].nonFinite || buckets[i + 1].nonFinite } : buckets[i];
 
     buckets.resize ((buckets.size() + 1) / 2);
     ++bucketShift;
 }
 
-juce::Range<float> WaveformPeaks::rangeBetween (juce::int64 from, juce::int64 to) const
+template <typename Visit>
+void WaveformPeaks::forBucketsBetween (juce::int64 from, juce::int64 to, Visit&& visit) const
 {
     from = juce::jmax (from, start) - start;
     to = juce::jmin (to, start + gathered) - start;
 
     if (to <= from)
-        return {};
+        return;
 
     const auto firstBucket = (size_t) (from >> bucketShift), lastBucket = (size_t) ((to - 1) >> bucketShift);
-    juce::Range<float> range;
 
     for (auto i = firstBucket; i <= lastBucket && i < buckets.size(); ++i)
-        range = unionOf (range, buckets[i]);
+        visit (buckets[i]);
+}
 
+juce::Range<float> WaveformPeaks::rangeBetween (juce::int64 from, juce::int64 to) const
+{
+    juce::Range<float> range;
+    forBucketsBetween (from, to, [&range] (const Bucket& bucket)
+        { range = unionOf (range, bucket.range); });
     return range;
+}
+
+bool WaveformPeaks::nonFiniteBetween (juce::int64 from, juce::int64 to) const
+{
+    auto any = false;
+    forBucketsBetween (from, to, [&any] (const Bucket& bucket)
+        { any = any || bucket.nonFinite; });
+    return any;
 }

@@ -17,20 +17,32 @@ public:
     WaveformPeaks (juce::int64 from = 0, juce::int64 to = std::numeric_limits<juce::int64>::max());
 
     /** Gathers `numSamples` of `block`, which start at sample `position`.
-        Non-finite samples are left out. */
+        Non-finite samples are left out of the extremes, and only marked. */
     void add (const juce::AudioBuffer<float>& block, int numSamples, juce::int64 position);
 
     /** The extremes between samples `from` and `to` (absolute positions, `to`
         exclusive); empty where nothing was gathered. */
     juce::Range<float> rangeBetween (juce::int64 from, juce::int64 to) const;
 
+    /** Whether a NaN or infinite sample lies between `from` and `to` (to within a bucket). */
+    bool nonFiniteBetween (juce::int64 from, juce::int64 to) const;
+
 private:
     static constexpr size_t maxBuckets = 1 << 16;
 
     juce::int64 start, end;
     int bucketShift = 0;
-    std::vector<juce::Range<float>> buckets;
+    struct Bucket
+    {
+        juce::Range<float> range;
+        bool nonFinite = false;
+    };
+
+    std::vector<Bucket> buckets;
     juce::int64 gathered = 0; // samples since `start`
 
     void mergePairs();
+
+    template <typename Visit>
+    void forBucketsBetween (juce::int64 from, juce::int64 to, Visit&& visit) const;
 };

@@ -1,5 +1,7 @@
 #include "RenderTestSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -126,4 +128,69 @@ TEST (RenderPlot, PlotRangeShowsOnlyThatPartOfTheRender)
 
         EXPECT_NEAR (withTone / 1460.0, expectedShare, 0.01);
     }
+}
+
+// Six hours: the time labels are spaced to fit and none is cut at the edge,
+// and where a pixel column spans many steps the step row shows their mix (a
+// quarter Stutter here) instead of whichever step was drawn last.
+TEST (RenderPlot, ALongRenderKeepsItsLabelsApartAndShowsHowTheStepsMix)
+{
+    const ScratchFolder scratch;
+    constexpr double lowRate = 1000.0;
+    const auto length = (juce::int64) (6 * 3600 * lowRate);
+
+    {
+        auto stream = scratch.file ("six-hours.wav").createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), lowRate, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        const auto block = sine (1 << 16, 50.0);
+
+        for (juce::int64 done = 0; done < length; done += block.getNumSamples())
+            ASSERT_TRUE (writeSamples (*writer, block, 0, (int) juce::jmin ((juce::int64) block.getNumSamples(), length - done)));
+    }
+
+    const auto run = runRenderer ({ "--pattern", "PPPSPPPSPPPSPPPS", "--plot", "plot.png", "six-hours.wav", "out.wav" }, scratch.folder);
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.out.contains ("; 172800 steps (129600 Play, 43200 Stutter, 0 Off);")) << run.out;
+
+    const auto image = juce::ImageFileFormat::loadFrom (scratch.file ("plot.png"));
+    ASSERT_TRUE (image.isValid());
+
+    // The step row (y 76 to 114, x 120 to 1580): a quarter of each column is Stutter's orange.
+    const juce::Colour stutter { 0xffffa23a };
+
+    for (int x = 130; x < 1580; x += 97)
+    {
+        int orange = 0;
+
+        for (int y = 76; y < 114; ++y)
+            orange += image.getPixelAt (x, y) == stutter ? 1 : 0;
+
+        EXPECT_NEAR (orange, 38 / 4, 1) << "column " << x;
+    }
+
+    // The labels under the axis (y 588 to 604): runs of text columns with clear gaps between them.
+    const auto background = image.getPixelAt (5, 596);
+    std::vector<std::pair<int, int>> labels;
+
+    for (int x = 0; x < image.getWidth(); ++x)
+    {
+        auto inked = false;
+
+        for (int y = 588; y < 604 && ! inked; ++y)
+            inked = image.getPixelAt (x, y) != background;
+
+        if (inked && (labels.empty() || x - labels.back().second > 6))
+            labels.push_back ({ x, x });
+        else if (inked)
+            labels.back().second = x;
+    }
+
+    ASSERT_GE (labels.size(), 5u);
+
+    for (const auto& [from, to] : labels)
+        EXPECT_LT (to - from, 70) << "a label runs into the next at x " << from;
+
+    EXPECT_LT (labels.back().second, image.getWidth() - 1) << "the last label is cut";
 }

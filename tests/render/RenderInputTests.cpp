@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace RenderTest;
@@ -118,7 +119,7 @@ TEST (RenderInput, DamagedUnsupportedAndUnreadableInputsAreRefusedNamingTheCause
 
     // Root reads any file: the permission row runs as nobody, where nobody can run the renderer here.
     const auto root = geteuid() == 0;
-    const auto nobodyCanRun = root && runRenderer ({ "--help" }, scratch.folder, { {}, {}, 65534 }).exitCode == 0;
+    const auto nobodyCanRun = root && runRenderer ({ "--help" }, scratch.folder, { {}, {}, 65534, {} }).exitCode == 0;
 
     for (const auto& c : cases)
     {
@@ -193,8 +194,9 @@ TEST (RenderInput, FormatsAreKnownByTheirContentsAndUnknownLengthsStreamToTheEnd
     }
 }
 
-// The plug-in is fed what the file holds; the summary says what was odd in it.
-TEST (RenderInput, NonFiniteInputSamplesAreCountedInTheSummary)
+// The plug-in is fed what the file holds; the summary says what was odd in
+// it and in the output, and the plot marks where the output was not finite.
+TEST (RenderInput, NonFiniteSamplesAreCountedInTheSummaryAndMarkedInThePlot)
 {
     const ScratchFolder scratch;
     auto signal = testSignal (2, 4800, rate);
@@ -203,8 +205,261 @@ TEST (RenderInput, NonFiniteInputSamplesAreCountedInTheSummary)
     signal.setSample (1, 4000, -std::numeric_limits<float>::infinity());
     writeWav (scratch.file ("odd.wav"), signal, rate, 32);
 
-    const auto run = runRenderer ({ "odd.wav", "out.wav" }, scratch.folder);
+    const auto expected = renderInProcess (signal, rate, 512, {});
+    int outputNonFinite = 0;
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            outputNonFinite += std::isfinite (expected.getSample (channel, i)) ? 0 : 1;
+
+    ASSERT_GT (outputNonFinite, 0) << "the plug-in passes some of them on";
+
+    const auto run = runRenderer ({ "--plot", "odd.png", "odd.wav", "out.wav" }, scratch.folder);
     ASSERT_EQ (run.exitCode, 0) << run.err;
-    EXPECT_TRUE (run.out.contains ("; 3 input samples not finite (NaN or infinity)")) << run.out;
+    EXPECT_TRUE (run.out.contains ("; input: 3 samples NaN or infinite, passed to the plug-in as they are")) << run.out;
+    EXPECT_TRUE (run.out.contains ("; output: " + juce::String (outputNonFinite) + " samples NaN or infinite")) << run.out;
     EXPECT_TRUE (run.out.contains ("peak in -")) << "the peak leaves them out: " << run.out;
+
+    const auto image = juce::ImageFileFormat::loadFrom (scratch.file ("odd.png"));
+    int marks = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            marks += image.getPixelAt (x, y) == juce::Colour (0xffff3b3b) ? 1 : 0;
+
+    EXPECT_GT (marks, 0) << "a red mark where samples were not finite";
+}
+
+namespace
+{
+void littleEndian32 (juce::MemoryOutputStream& out, juce::uint32 value)
+{
+    out.writeInt ((int) value);
+}
+
+juce::MemoryBlock chunk (const char* id, const juce::MemoryBlock& data)
+{
+    juce::MemoryOutputStream out;
+    out.write (id, 4);
+    littleEndian32 (out, (juce::uint32) data.getSize());
+    out.write (data.getData(), data.getSize());
+
+    if (data.getSize() % 2 != 0)
+        out.writeByte (0);
+
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock formatChunk (int numChannels, juce::uint32 sampleRate)
+{
+    juce::MemoryOutputStream out;
+    out.writeShort (1);
+    out.writeShort ((short) numChannels);
+    littleEndian32 (out, sampleRate);
+    littleEndian32 (out, sampleRate * 2u * (juce::uint32) numChannels);
+    out.writeShort ((short) (2 * numChannels));
+    out.writeShort (16);
+    return chunk ("fmt ", out.getMemoryBlock());
+}
+
+/** A RIFF WAVE file of the given chunks, in order. */
+juce::MemoryBlock riff (std::initializer_list<juce::MemoryBlock> chunks)
+{
+    juce::MemoryOutputStream body;
+    body.write ("WAVE", 4);
+
+    for (const auto& c : chunks)
+        body.write (c.getData(), c.getSize());
+
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    littleEndian32 (out, (juce::uint32) body.getDataSize());
+    out.write (body.getData(), body.getDataSize());
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock samples16 (std::initializer_list<int> values)
+{
+    juce::MemoryOutputStream out;
+
+    for (const auto v : values)
+        out.writeShort ((short) v);
+
+    return out.getMemoryBlock();
+}
+
+/** An ID3v2 tag of `size` bytes of body, with a footer if asked (ID3v2.4). */
+juce::MemoryBlock id3Tag (int size, bool footer)
+{
+    juce::MemoryOutputStream out;
+    const juce::uint8 header[] { 'I', 'D', '3', 4, 0, (juce::uint8) (footer ? 0x10 : 0), 0, 0, (juce::uint8) ((size >> 7) & 0x7f), (juce::uint8) (size & 0x7f) };
+    out.write (header, sizeof (header));
+    out.writeRepeatedByte (0, (size_t) size);
+
+    if (footer)
+    {
+        juce::uint8 footerBytes[10];
+        std::memcpy (footerBytes, header, 10);
+        std::memcpy (footerBytes, "3DI", 3);
+        out.write (footerBytes, 10);
+    }
+
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryBlock all;
+
+    for (const auto& p : parts)
+        all.append (p.getData(), p.getSize());
+
+    return all;
+}
+} // namespace
+
+// Corners of real files that must render as what they hold: zero-length
+// chunks anywhere, a format chunk after the data, two data chunks (the first
+// counts, for length and samples alike), tags in front of a FLAC stream.
+TEST (RenderInput, HeaderCornersRenderWhatTheFileHolds)
+{
+    const ScratchFolder scratch;
+    const auto first = samples16 ({ 100, 200, -300, 400, 16385, -32768 });
+    const auto second = samples16 ({ -5, -6 });
+    const auto empty = juce::MemoryBlock();
+
+    writeAudio (scratch.file ("take.flac"), testSignal (1, 4800, rate), rate, 16);
+    const auto flac = fileBytes (scratch.file ("take.flac"));
+
+    const std::pair<const char*, juce::MemoryBlock> files[] {
+        { "zero-length chunks between format and data", riff ({ formatChunk (1, 48000), chunk ("JUNK", empty), chunk ("fact", empty), chunk ("abcd", empty), chunk ("data", first) }) },
+        { "a zero-length chunk before the format", riff ({ chunk ("JUNK", empty), formatChunk (1, 48000), chunk ("data", first) }) },
+        { "the format after the data", riff ({ chunk ("data", first), formatChunk (1, 48000) }) },
+        { "two data chunks", riff ({ formatChunk (1, 48000), chunk ("data", first), chunk ("data", second) }) },
+        { "an ID3v2.4 tag with a footer before FLAC", joined ({ id3Tag (300, true), flac }) },
+        { "two ID3 tags before FLAC", joined ({ id3Tag (20, false), id3Tag (500, true), flac }) },
+    };
+
+    const auto plain = riff ({ formatChunk (1, 48000), chunk ("data", first) });
+    scratch.file ("plain.wav").replaceWithData (plain.getData(), plain.getSize());
+
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE (name);
+        scratch.file ("odd.wav").replaceWithData (bytes.getData(), bytes.getSize());
+        const auto run = runRenderer ({ "--overwrite", "--set", "mix=0", "odd.wav", "out.wav" }, scratch.folder);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto isFlac = juce::String (name).contains ("FLAC");
+        const auto expected = readAudio (isFlac ? scratch.file ("take.flac") : scratch.file ("plain.wav"));
+
+        if (! isFlac)
+        {
+            EXPECT_TRUE (run.out.contains (": 0.00 s, 48000 Hz, mono, 16-bit;")) << run.out;
+            EXPECT_TRUE (run.out.contains ("; 1 step (1 Play, 0 Stutter, 0 Off); 0 samples clipped")) << "six samples, one step: " << run.out;
+        }
+
+        EXPECT_EQ (countDifferences (readAudio (scratch.file ("out.wav")), expected), 0);
+    }
+}
+
+// Header fields that cannot be rendered are named with their values.
+TEST (RenderInput, HeaderFieldsThatCannotBeRenderedAreNamedWithTheirValues)
+{
+    const ScratchFolder scratch;
+    const auto some = samples16 ({ 1, 2, 3, 4 });
+    juce::MemoryBlock manyChannels (65535 * 2 * 2, true);
+
+    writeAudio (scratch.file ("take.flac"), testSignal (1, 4800, rate), rate, 16);
+    const auto flac = fileBytes (scratch.file ("take.flac"));
+
+    const std::pair<juce::MemoryBlock, juce::String> cases[] {
+        { riff ({ chunk ("data", some) }), "damaged WAV file: it has no format chunk" },
+        { riff ({ formatChunk (65535, 48000), chunk ("data", manyChannels) }), "has 65535 channels; only mono and stereo" },
+        { riff ({ formatChunk (1, 0), chunk ("data", some) }), "its sample rate of 0 Hz is outside" },
+        { riff ({ formatChunk (1, 0x80000000u), chunk ("data", some) }), "its sample rate of 2147483648 Hz is outside" },
+        { juce::MemoryBlock (flac.getData(), 30), "damaged FLAC file: its metadata blocks are cut short" },
+        { joined ({ id3Tag (100, true), juce::MemoryBlock (flac.getData(), 30) }), "damaged FLAC file: its metadata blocks are cut short" },
+    };
+
+    for (const auto& [bytes, message] : cases)
+    {
+        SCOPED_TRACE (message);
+        scratch.file ("odd.wav").replaceWithData (bytes.getData(), bytes.getSize());
+        const auto run = runRenderer ({ "odd.wav", "out.wav" }, scratch.folder);
+
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_TRUE (run.err.contains (message)) << run.err;
+        EXPECT_FALSE (scratch.file ("out.wav").exists());
+    }
+}
+
+// A file cut while it is being read is an error, not silence at its end.
+TEST (RenderInput, AnInputThatShrinksWhileRenderingIsRefused)
+{
+    const ScratchFolder scratch;
+    writeWav (scratch.file ("in.wav"), testSignal (2, (int) (120 * rate), rate), rate, 16);
+    const auto declared = (juce::int64) (120 * rate);
+
+    RunningRenderer renderer ({ "in.wav", "out.wav" }, scratch.folder);
+
+    for (const auto deadline = juce::Time::getMillisecondCounter() + 20000; juce::Time::getMillisecondCounter() < deadline;)
+    {
+        const auto files = leftoverTemporaryFiles (scratch.folder);
+
+        if (! files.isEmpty() && files[0].getSize() > 100000)
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    const auto dataStart = chunkDataOffset (fileBytes (scratch.file ("in.wav")), "data");
+    ASSERT_EQ (truncate (scratch.file ("in.wav").getFullPathName().toRawUTF8(), dataStart + 4 * declared / 2), 0);
+    const auto run = renderer.finish();
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (run.err.contains ("truncated while reading: " + juce::String (declared / 2) + " of " + juce::String (declared) + " samples")) << run.err;
+    EXPECT_FALSE (scratch.file ("out.wav").exists());
+    EXPECT_TRUE (leftoverTemporaryFiles (scratch.folder).isEmpty());
+}
+
+// A length known at the start that the output format cannot hold is refused
+// before anything renders (a sparse RF64 file of 6 GiB stands in for a long take).
+TEST (RenderInput, AnOutputFormatTooSmallForTheLengthIsRefusedAtTheStart)
+{
+    const ScratchFolder scratch;
+    const juce::int64 frames = (juce::int64) 1 << 30; // stereo 24-bit: 6 GiB
+
+    juce::MemoryOutputStream header;
+    header.write ("RF64", 4);
+    littleEndian32 (header, 0xffffffff);
+    header.write ("WAVE", 4);
+    header.write ("ds64", 4);
+    littleEndian32 (header, 28);
+    header.writeInt64 (frames * 6 + 36 + 8 + 16 + 8 + 36);
+    header.writeInt64 (frames * 6);
+    header.writeInt64 (frames);
+    littleEndian32 (header, 0);
+    header.write ("fmt ", 4);
+    littleEndian32 (header, 16);
+    header.writeShort (1);
+    header.writeShort (2);
+    littleEndian32 (header, 48000);
+    littleEndian32 (header, 48000 * 6);
+    header.writeShort (6);
+    header.writeShort (24);
+    header.write ("data", 4);
+    littleEndian32 (header, 0xffffffff);
+
+    const auto input = scratch.file ("long.wav");
+    input.replaceWithData (header.getData(), header.getDataSize());
+    ASSERT_EQ (truncate (input.getFullPathName().toRawUTF8(), (off_t) header.getDataSize() + frames * 6), 0);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto run = runRenderer ({ "long.wav", "out.aiff" }, scratch.folder);
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (run.err.contains ("AIFF holds at most 4293918720 bytes of samples, and this render needs 6442450944")) << run.err;
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u) << "refused before rendering";
+    EXPECT_FALSE (scratch.file ("out.aiff").exists());
 }

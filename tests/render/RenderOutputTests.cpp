@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -50,25 +49,23 @@ void writeInput (const ScratchFolder& scratch, const char* name, double seconds,
     writeWav (scratch.file (name), testSignal (numChannels, (int) (seconds * rate), rate), rate, 16);
 }
 
-/** A small tmpfs, mounted for one test where the test may mount (as root). */
-struct SmallFileSystem
+/** Waits until the renderer's temporary file has grown: the render is under way. */
+bool waitUntilWriting (const juce::File& folder)
 {
-    explicit SmallFileSystem (const juce::File& where, const char* size)
-        : folder (where)
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (juce::Time::getMillisecondCounter() < deadline)
     {
-        folder.createDirectory();
-        mounted = mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, (juce::String ("size=") + size).toRawUTF8()) == 0;
+        const auto files = leftoverTemporaryFiles (folder);
+
+        if (! files.isEmpty() && files[0].getSize() > 100000)
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
-    ~SmallFileSystem()
-    {
-        if (mounted)
-            umount (folder.getFullPathName().toRawUTF8());
-    }
-
-    juce::File folder;
-    bool mounted = false;
-};
+    return false;
+}
 
 struct RefusedOutput
 {
@@ -190,14 +187,14 @@ TEST (RenderOutput, OverwriteReplacesTheFileKeepingItsPermissionsAndLinks)
 }
 
 // A full disk or a file-size limit is a failed write: a message, exit 1, and
-// no file changed, including the audio written before the plot failed.
+// no file changed, including the audio finished before the plot failed,
+// whether it was new or replacing a file.
 TEST (RenderOutput, AFailedWriteLeavesNoFileBehindAndChangesNothing)
 {
     const ScratchFolder scratch;
     writeInput (scratch, "short.wav", 0.05, 1);
     writeInput (scratch, "long.wav", 1.0, 1);
-
-    const SmallFileSystem full (scratch.file ("full"), "32k");
+    scratch.file ("full").createDirectory();
 
     struct Case
     {
@@ -207,32 +204,167 @@ TEST (RenderOutput, AFailedWriteLeavesNoFileBehindAndChangesNothing)
         juce::String messagePart;
     };
 
-    std::vector<Case> cases {
-        { "audio over a file-size limit", { "long.wav", "out.wav" }, { {}, 32768, {} }, "File too large" },
-        { "the plot over a file-size limit", { "--plot", "plot.png", "short.wav", "out.wav" }, { {}, 32768, {} }, "File too large" },
+    // The tmpfs exists for the renderer alone, in a mount namespace of its own.
+    const Case cases[] {
+        { "audio over a file-size limit", { "long.wav", "out.wav" }, { {}, 32768, {}, {} }, "File too large" },
+        { "the plot over a file-size limit", { "--plot", "plot.png", "short.wav", "out.wav" }, { {}, 32768, {}, {} }, "File too large" },
+        { "the plot on a full disk", { "--plot", "full/plot.png", "short.wav", "out.wav" }, { {}, {}, {}, ChildMount { {}, scratch.file ("full").getFullPathName(), "32k" } }, "No space left on device" },
     };
-
-    if (full.mounted)
-        cases.push_back ({ "the plot on a full disk", { "--plot", "full/plot.png", "short.wav", "out.wav" }, {}, "No space left on device" });
-    else
-        std::cout << "[  SKIPPED ] the full-disk row: mounting a tmpfs is not permitted here (needs root)\n";
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        const auto run = runRenderer (c.arguments, scratch.folder, c.limits);
-
-        EXPECT_EQ (run.exitCode, 1);
-        EXPECT_TRUE (run.err.contains (c.messagePart)) << run.err;
-        EXPECT_FALSE (scratch.file ("out.wav").exists());
-        EXPECT_FALSE (scratch.file ("plot.png").exists());
-        EXPECT_TRUE (leftoverTemporaryFiles (scratch.folder).isEmpty());
-
-        if (full.mounted)
+        for (const auto replacing : { false, true })
         {
-            EXPECT_EQ (full.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+            SCOPED_TRACE (juce::String (c.name) + (replacing ? ", replacing out.wav" : ""));
+            scratch.file ("out.wav").deleteFile();
+
+            if (replacing)
+                scratch.file ("out.wav").replaceWithText ("the user's file");
+
+            juce::StringArray arguments (c.arguments);
+
+            if (replacing)
+                arguments.add ("--overwrite");
+
+            const auto run = runRenderer (arguments, scratch.folder, c.limits);
+
+            if (run.exitCode == mountRefused)
+            {
+                std::cout << "[  SKIPPED ] " << c.name << ": mounting a tmpfs is not permitted here (needs root)\n";
+                continue;
+            }
+
+            EXPECT_EQ (run.exitCode, 1);
+            EXPECT_TRUE (run.err.contains (c.messagePart)) << run.err;
+            EXPECT_EQ (scratch.file ("out.wav").existsAsFile(), replacing);
+
+            if (replacing)
+            {
+                EXPECT_EQ (scratch.file ("out.wav").loadFileAsString(), "the user's file");
+            }
+
+            EXPECT_FALSE (scratch.file ("plot.png").exists());
+            EXPECT_TRUE (leftoverTemporaryFiles (scratch.folder).isEmpty());
         }
     }
+}
+
+// Without --overwrite, a file that appears at the output while rendering is
+// kept, and the render fails saying so; of two renders to one new path, one
+// wins and the other fails the same way.
+TEST (RenderOutput, AFileThatAppearsWhileRenderingIsNeverReplaced)
+{
+    const ScratchFolder scratch;
+    writeInput (scratch, "in.wav", 120.0);
+
+    {
+        RunningRenderer renderer ({ "in.wav", "out.wav" }, scratch.folder);
+        ASSERT_TRUE (waitUntilWriting (scratch.folder)) << "the render never started writing";
+        scratch.file ("out.wav").replaceWithText ("made meanwhile");
+        const auto run = renderer.finish();
+
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_TRUE (run.err.contains ("out.wav: a file appeared there while rendering (give --overwrite to replace it)")) << run.err;
+        EXPECT_EQ (scratch.file ("out.wav").loadFileAsString(), "made meanwhile");
+        EXPECT_TRUE (leftoverTemporaryFiles (scratch.folder).isEmpty());
+    }
+
+    scratch.file ("out.wav").deleteFile();
+    RunningRenderer first ({ "in.wav", "out.wav" }, scratch.folder), second ({ "in.wav", "out.wav" }, scratch.folder);
+    const RenderTest::Run runs[] { first.finish(), second.finish() };
+
+    EXPECT_EQ ((runs[0].exitCode == 0) + (runs[1].exitCode == 0), 1) << runs[0].err << runs[1].err;
+    EXPECT_EQ ((runs[0].exitCode == 1) + (runs[1].exitCode == 1), 1);
+    // The loser finds the winner's file at its start or at its end.
+    const auto& loser = runs[0].exitCode == 0 ? runs[1] : runs[0];
+    EXPECT_TRUE (loser.err.contains ("a file appeared there while rendering") || loser.err.contains ("the file exists")) << loser.err;
+    EXPECT_EQ (readAudio (scratch.file ("out.wav")).getNumSamples(), (int) (120.0 * rate));
+    EXPECT_TRUE (leftoverTemporaryFiles (scratch.folder).isEmpty());
+}
+
+// The outputs are put in place one after another; when a later one cannot be
+// (here the plot's path became a folder), those already placed are taken back:
+// a new file goes again, a replaced one returns.
+TEST (RenderOutput, AFailedPlacementPutsEveryEarlierFileBack)
+{
+    const ScratchFolder scratch;
+    writeInput (scratch, "in.wav", 120.0);
+
+    for (const auto replacing : { false, true })
+    {
+        SCOPED_TRACE (replacing ? "replacing" : "new files");
+        scratch.file ("plot.png").deleteRecursively();
+
+        for (const auto* name : { "out.wav", "copy.wav" })
+        {
+            scratch.file (name).deleteFile();
+
+            if (replacing)
+                scratch.file (name).replaceWithText (juce::String ("the user's ") + name);
+        }
+
+        juce::StringArray arguments { "--write-input", "copy.wav", "--plot", "plot.png", "in.wav", "out.wav" };
+
+        if (replacing)
+            arguments.add ("--overwrite");
+
+        RunningRenderer renderer (arguments, scratch.folder);
+        ASSERT_TRUE (waitUntilWriting (scratch.folder)) << "the render never started writing";
+        scratch.file ("plot.png").createDirectory();
+        const auto run = renderer.finish();
+
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_TRUE (run.err.contains ("plot.png: it is now a folder")) << run.err;
+
+        for (const auto* name : { "out.wav", "copy.wav" })
+        {
+            EXPECT_EQ (scratch.file (name).existsAsFile(), replacing) << name;
+
+            if (replacing)
+            {
+                EXPECT_EQ (scratch.file (name).loadFileAsString(), juce::String ("the user's ") + name);
+            }
+        }
+
+        EXPECT_TRUE (leftoverTemporaryFiles (scratch.folder).isEmpty());
+    }
+}
+
+// A bind mount shows one folder at two paths: outputs (or an output and the
+// input) that are one file through it are refused, as the same path would be.
+TEST (RenderOutput, PathsThatAreOneFileThroughABindMountAreRefused)
+{
+    const ScratchFolder scratch;
+    scratch.file ("a").createDirectory();
+    scratch.file ("b").createDirectory();
+    writeInput (scratch, "a/in.wav", 0.2);
+    const auto bind = ChildMount { scratch.file ("a").getFullPathName(), scratch.file ("b").getFullPathName(), {} };
+
+    const std::pair<juce::StringArray, juce::String> cases[] {
+        { { "a/in.wav", "a/out.wav", "--write-input", "b/out.wav" }, "need three different paths" },
+        { { "a/in.wav", "a/out.wav", "--plot", "b/out.wav.png", "--write-input", "a/out.wav.png" }, "need three different paths" },
+        { { "--overwrite", "a/in.wav", "b/in.wav" }, "would overwrite the input" },
+    };
+
+    for (const auto& [arguments, message] : cases)
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        const auto run = runRenderer (arguments, scratch.folder, { {}, {}, {}, bind });
+
+        if (run.exitCode == mountRefused)
+        {
+            std::cout << "[  SKIPPED ] bind-mount aliases: mounting is not permitted here (needs root)\n";
+            return;
+        }
+
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_TRUE (run.err.contains (message)) << run.err;
+        EXPECT_FALSE (scratch.file ("a/out.wav").exists());
+    }
+
+    // Side by side in one folder is fine.
+    const auto run = runRenderer ({ "a/in.wav", "a/out.wav", "--write-input", "a/copy.wav" }, scratch.folder, { {}, {}, {}, bind });
+    EXPECT_EQ (run.exitCode, 0) << run.err;
 }
 
 // Ctrl-C or a kill while the output is being written removes it.
@@ -246,18 +378,7 @@ TEST (RenderOutput, InterruptedWhileWritingLeavesNoTemporaryFile)
         SCOPED_TRACE (signal);
         RunningRenderer renderer ({ "in.wav", "out.wav" }, scratch.folder);
 
-        // Wait until the temporary file exists and has grown: the render is under way.
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        auto writing = false;
-
-        while (! writing && juce::Time::getMillisecondCounter() < deadline)
-        {
-            const auto files = leftoverTemporaryFiles (scratch.folder);
-            writing = ! files.isEmpty() && files[0].getSize() > 100000;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-
-        ASSERT_TRUE (writing) << "the render never started writing";
+        ASSERT_TRUE (waitUntilWriting (scratch.folder)) << "the render never started writing";
         renderer.signal (signal);
         const auto run = renderer.finish();
 

@@ -48,6 +48,9 @@ TEST (RenderSettings, ValidSettingsAreAppliedInThePluginsOwnTexts)
         { "pattern shorthand, then one step set on its own",
             { "--pattern", "ppossoppssoopsps", "--set", "step3=Play" },
             { "step1=Play", "step3=Play", "step4=Stutter", "step7=Play", "step11=Off", "step16=Stutter" } },
+        { "numbers with exponents",
+            { "--set", "tempo=1e2", "--set", "mix=5E1", "--clock", "host", "--start-ppq", "1e6", "--host-bpm", "1.2e2" },
+            { "tempo=100.00", "mix=50.00", "clock=Host" } },
         { "clock from --clock, and the last setting of a parameter wins",
             { "--clock", "host", "--set", "repeats=2 repeats", "--set", "repeats=8 repeats" },
             { "clock=Host", "repeats=8 repeats" } },
@@ -100,7 +103,13 @@ TEST (RenderSettings, BadSettingsAndFilesAreRefusedWithOneLineAndNoOutput)
         { "number below its range", { "--set", "level=-24.5" }, { "level", "out of range", "-24.00 to 6.00" } },
         { "text for a number", { "--set", "mix=loud" }, { "mix", "not a number", "0.00 to 100.00" } },
         { "number with a unit", { "--set", "gate=50%" }, { "gate", "not a number", "10.00 to 100.00" } },
-        { "number in another notation", { "--set", "tempo=1e2" }, { "tempo", "not a number" } },
+        { "number in hexadecimal", { "--set", "tempo=0x10" }, { "tempo", "\"0x10\" is not a number" } },
+        { "number too large for a double", { "--block-size", "1e400" }, { "--block-size: 1e400 is too large a number" } },
+        { "start position out of range, in exponent form", { "--clock", "host", "--start-ppq", "-1e30" }, { "--start-ppq must lie between -1e9 and 1e9 quarter notes, not -1e30" } },
+        { "a very long value, shortened", { "--set", "mix=" + juce::String::repeatedString ("9", 100000) }, { "mix: 9999999999", "... (100000 characters) is out of range" } },
+        { "a value given to a flag", { "--tail", "3", "in.wav", "out.wav" }, { "--tail takes no value; got \"3\" after it" } },
+        { "one file too many", { "in.wav", "out.wav", "more.wav" }, { "one file too many: \"more.wav\"" } },
+        { "--demo-bars without --demo", { "--demo-bars", "2" }, { "--demo-bars applies only with --demo" } },
         { "a bad setting after good ones", { "--set", "tempo=100", "--set", "mix=200" }, { "mix", "out of range" } },
         { "--set without =", { "--set", "tempo" }, { "--set", "ID=TEXT" } },
         { "pattern too short", { "--pattern", "PPOS" }, { "--pattern", "16 letters" } },
@@ -143,7 +152,26 @@ TEST (RenderSettings, BadSettingsAndFilesAreRefusedWithOneLineAndNoOutput)
 
         EXPECT_FALSE (scratch.file ("out.wav").exists()) << "nothing is rendered on an error";
         EXPECT_TRUE (run.out.isEmpty()) << run.out;
+        EXPECT_LT (run.err.length(), 400) << "long values are shortened";
     }
+}
+
+// --list shows the values the other options set; -- ends the options, so a
+// file may start with a dash.
+TEST (RenderSettings, ListShowsTheSettingsGivenAndDoubleDashEndsTheOptions)
+{
+    const ScratchFolder scratch;
+    writeTone (scratch.file ("-take.wav"), 1);
+
+    const auto list = runRenderer ({ "--set", "tempo=1e2", "--pattern", "SPPPPPPPPPPPPPPP", "--list" }, scratch.folder);
+    ASSERT_EQ (list.exitCode, 0) << list.err;
+    EXPECT_TRUE (list.out.startsWith ("step1    Stutter")) << list.out;
+    EXPECT_TRUE (list.out.contains ("\ntempo    100.00")) << list.out;
+
+    const auto run = runRenderer ({ "--", "-take.wav", "-out.wav" }, scratch.folder);
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (scratch.file ("-out.wav").existsAsFile());
+    EXPECT_TRUE (run.out.contains ("steps (")) << run.out;
 }
 
 TEST (RenderSettings, BundleThatIsMissingOrNotAPluginIsAClearError)

@@ -64,7 +64,7 @@ TEST (RenderStreaming, OneHourRendersInBoundedMemorySampleForSampleAsTheProcesso
     std::cout << "peak resident memory rendering one hour: " << run.maxResidentKilobytes / 1024 << " MB\n";
 
     // The reference: the processor in this process on the same file's
-    // samples, written through the same 16-bit writer.
+    // samples, written as 16-bit integers by the same rule.
     OrvantiProcessor processor;
     processor.prepareToPlay (rate, blockSize);
     juce::MidiBuffer midi;
@@ -78,7 +78,7 @@ TEST (RenderStreaming, OneHourRendersInBoundedMemorySampleForSampleAsTheProcesso
         {
             input->read (&block, 0, blockSize, start, true, true);
             processor.processBlock (block, midi);
-            writer->writeFromAudioSampleBuffer (block, 0, blockSize);
+            writeSamples (*writer, block, 0, blockSize);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "RenderTestFiles.h"
 
+#include "RenderTestSupport.h"
+
 #include <cmath>
 
 namespace RenderTest
@@ -31,7 +33,7 @@ void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples
     if (writer != nullptr)
     {
         stream.release();
-        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        writeSamples (*writer, samples, 0, samples.getNumSamples());
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +15,15 @@ extern char** environ;
 
 namespace RenderTest
 {
+namespace
+{
+    int runCount = 0;
+}
+
 RunningRenderer::RunningRenderer (const juce::StringArray& arguments, const juce::File& workingFolder, const RunLimits& limits)
-    : outFile (workingFolder.getNonexistentChildFile ("stdout", ".txt"))
-    , errFile (workingFolder.getNonexistentChildFile ("stderr", ".txt"))
+    // Numbered, so renderers that run at once never share their files.
+    : outFile (workingFolder.getNonexistentChildFile ("stdout-" + juce::String (++runCount), ".txt"))
+    , errFile (workingFolder.getNonexistentChildFile ("stderr-" + juce::String (runCount), ".txt"))
 {
     juce::StringArray argv { ORVANTI_RENDER_PATH, "--plugin", ORVANTI_BUNDLE_PATH };
     argv.addArray (arguments);
@@ -33,6 +41,9 @@ RunningRenderer::RunningRenderer (const juce::StringArray& arguments, const juce
 
     const auto folder = workingFolder.getFullPathName().toStdString();
     const auto outPath = outFile.getFullPathName().toStdString(), errPath = errFile.getFullPathName().toStdString();
+    const auto mountSource = limits.mount ? limits.mount->source.toStdString() : std::string();
+    const auto mountTarget = limits.mount ? limits.mount->target.toStdString() : std::string();
+    const auto tmpfsOptions = limits.mount && limits.mount->tmpfsSize.isNotEmpty() ? "size=" + limits.mount->tmpfsSize.toStdString() : std::string();
 
     pid = fork();
 
@@ -45,6 +56,17 @@ RunningRenderer::RunningRenderer (const juce::StringArray& arguments, const juce
 
         if (out < 0 || err < 0 || dup2 (out, 1) < 0 || dup2 (err, 2) < 0 || chdir (folder.c_str()) != 0)
             _exit (126);
+
+        if (limits.mount)
+        {
+            const auto made = unshare (CLONE_NEWNS) == 0 && mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                              && (tmpfsOptions.empty() ? mount (mountSource.c_str(), mountTarget.c_str(), nullptr, MS_BIND, nullptr)
+                                                       : mount ("tmpfs", mountTarget.c_str(), "tmpfs", 0, tmpfsOptions.c_str()))
+                                     == 0;
+
+            if (! made)
+                _exit (mountRefused);
+        }
 
         if (limits.addressSpace)
         {
@@ -140,6 +162,32 @@ juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate, 
     return samples;
 }
 
+bool writeSamples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& samples, int startSample, int numSamples)
+{
+    if (writer.isFloatingPoint())
+        return writer.writeFromAudioSampleBuffer (samples, startSample, numSamples);
+
+    const auto bits = (int) writer.getBitsPerSample();
+    const auto top = (double) (1 << (bits - 1));
+    std::vector<std::vector<int>> integers ((size_t) samples.getNumChannels(), std::vector<int> ((size_t) numSamples));
+    std::vector<const int*> pointers;
+
+    for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = samples.getSample (channel, startSample + i);
+            const auto value = std::isnan (x) ? 0.0 : juce::jlimit (-top, top - 1.0, std::nearbyint ((double) x * top));
+            integers[(size_t) channel][(size_t) i] = (int) ((juce::uint32) (int) value << (32 - bits));
+        }
+
+        pointers.push_back (integers[(size_t) channel].data());
+    }
+
+    pointers.push_back (nullptr);
+    return writer.write (pointers.data(), numSamples);
+}
+
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample)
 {
     file.deleteFile();
@@ -149,7 +197,7 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, 
     if (writer != nullptr)
     {
         stream.release();
-        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+        writeSamples (*writer, samples, 0, samples.getNumSamples());
     }
 }
 

@@ -21,12 +21,24 @@ struct Run
     long maxResidentKilobytes = 0; // the child's peak resident memory (ru_maxrss)
 };
 
+/** A mount made for the renderer alone: in a mount namespace of its own, so
+    it goes when the renderer ends (needs root). */
+struct ChildMount
+{
+    juce::String source, target;
+    juce::String tmpfsSize; // a tmpfs of this size ("32k") at target; else a bind mount of source
+};
+
+/** The exit code of a renderer whose mount could not be made. */
+constexpr int mountRefused = 125;
+
 /** Limits the renderer runs under. */
 struct RunLimits
 {
     std::optional<rlim_t> addressSpace; // bytes (RLIMIT_AS)
     std::optional<rlim_t> fileSize;     // bytes (RLIMIT_FSIZE)
     std::optional<uid_t> user;          // run as this user and group (needs root)
+    std::optional<ChildMount> mount;
 };
 
 /** The renderer started with the built bundle and these arguments, from
@@ -62,6 +74,11 @@ struct ScratchFolder
 juce::MemoryBlock fileBytes (const juce::File& file);
 
 juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate = nullptr, int* bitsPerSample = nullptr);
+
+/** Hands `numSamples` of `samples` to `writer`: as they are for a float
+    format, else as the N-bit integers round (x × 2^(N-1)), ties to even,
+    limited to the format's range (NaN as 0), which the writer stores exactly. */
+bool writeSamples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& samples, int startSample, int numSamples);
 
 /** Writes a WAV file; 32 bits is floating point. */
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample);
