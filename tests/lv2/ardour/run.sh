@@ -5,8 +5,9 @@
 # 120 BPM and 90 BPM from bar 5; each track exported alone, 20 s, and the two
 # compared: step edges (each sound start after silence) and samples.
 #
-#   bash tests/lv2/ardour/run.sh [build folder] [LV2 bundle]
-# (the bundle defaults to the build's; give another, e.g. an older build's, to compare)
+#   [ORVANTI_METER=6/8] bash tests/lv2/ardour/run.sh [build folder] [LV2 bundle]
+# (the bundle defaults to the build's; give another, e.g. an older build's, to compare;
+# the meter defaults to 4/4)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "${1:-$here/../../../build}" && pwd)"
@@ -19,7 +20,8 @@ work="$(mktemp -d)"
 # A home of the run's own: Ardour's configuration and plug-in cache, the VST3.
 export HOME="$work/home"
 mkdir -p "$HOME/.vst3" "$HOME/.config/ardour7/export" "$work/lv2"
-cp -r "$artefacts/VST3/The Orvanti.vst3" "$HOME/.vst3/"
+# (with its build time: the scanner's index, stamped to the second, must be newer)
+cp -rp "$artefacts/VST3/The Orvanti.vst3" "$HOME/.vst3/"
 cp "$here/float-wav.preset" "$HOME/.config/ardour7/export/"
 cp -r "$lv2Bundle" "$work/lv2/The Orvanti.lv2"
 # The LV2 specifications' own bundles stay on the path: the plug-in classes are defined there.
