@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <map>
 
 // The LV2 bundle through a host of the tests' own on lilv (host/Lv2ScriptHost),
@@ -164,8 +165,9 @@ Recording readOutput (const juce::File& file)
     return r;
 }
 
-/** The LV2's output through the script host: the transport announced where it changes. */
-Recording renderThroughHost (const WorkFolder& work, const Transport& t, bool withBeat)
+/** The LV2's output through the script host: the transport announced where it changes, and
+    restated `restatedAt` frames into every `restateEvery`th block if that is above 0. */
+Recording renderThroughHost (const WorkFolder& work, const Transport& t, bool withBeat, int restateEvery = 0, int restatedAt = 0)
 {
     const auto input = work.file ("input.raw"), output = work.file ("output.raw");
     if (! input.existsAsFile())
@@ -181,8 +183,14 @@ Recording renderThroughHost (const WorkFolder& work, const Transport& t, bool wi
         const auto& s = t.segments[i];
         const auto end = i + 1 < t.segments.size() ? t.segments[i + 1].start : (juce::int64) numSamples;
         script << "transport " << (s.playing ? 1 : 0) << " " << juce::String (s.quarters, 17) << " " << s.quarterBpm << " "
-               << s.beatsPerBar << " " << s.beatUnit << "\n"
-               << "run " << (end - s.start) << " " << input.getFullPathName() << " " << output.getFullPathName() << "\n";
+               << s.beatsPerBar << " " << s.beatUnit << "\n";
+        const auto stretch = restateEvery > 0 ? (juce::int64) restateEvery * blockSize : end - s.start;
+        for (auto from = s.start; from < end; from += stretch)
+        {
+            if (from > s.start)
+                script << "announce " << restatedAt << "\n";
+            script << "run " << std::min (stretch, end - from) << " " << input.getFullPathName() << " " << output.getFullPathName() << "\n";
+        }
     }
     script << "close\n";
     return runHost (work, script) ? readOutput (output) : Recording {};
@@ -277,4 +285,48 @@ TEST (Lv2ScriptHost, HostReadsEveryValueAfterInstantiationAndAfterARestore)
            << "values " << work.file ("restored.txt").getFullPathName() << "\n";
     ASSERT_TRUE (runHost (work, script));
     expectValues (readValues (work.file ("restored.txt")), values);
+}
+
+TEST (Lv2ScriptHost, AnAnnouncementLaterInACycleHoldsFromTheCyclesStart)
+{
+    // The rolling transport restated 300 frames into every 50th block: the position
+    // carried back to the block's start differs from the VST3's only by the rounding
+    // of the announced fields (a float barBeat, or the double time:beat), so each
+    // step edge is within one sample of the VST3's and the audio within what a
+    // one-sample shift of the input makes.
+    WorkFolder work;
+    const auto& steady = transports[0];
+    const auto vst3 = renderVst3 (steady);
+    const auto vst3Edges = soundStarts (vst3);
+    ASSERT_GT (vst3Edges.size(), 100u);
+    // Within a step the engine works from the position's fraction (the gate's ramps, the
+    // slice's read point), so a position that rounds differently changes single samples:
+    // by no more than the input's largest step from one sample to the next.
+    float oneSampleStep = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n + 1 < numSamples; ++n)
+            oneSampleStep = std::max (oneSampleStep, std::abs (inputSample (c, n + 1) - inputSample (c, n)));
+
+    for (const bool withBeat : { false, true })
+    {
+        SCOPED_TRACE (withBeat ? "with time:beat" : "bar and barBeat only");
+        const auto lv2 = renderThroughHost (work, steady, withBeat, 50, 300);
+        ASSERT_EQ (lv2.size(), numSamples);
+        const auto lv2Edges = soundStarts (lv2);
+        ASSERT_EQ (lv2Edges.size(), vst3Edges.size());
+        int moved = 0;
+        for (size_t i = 0; i < lv2Edges.size(); ++i)
+        {
+            EXPECT_LE (std::abs (lv2Edges[i] - vst3Edges[i]), 1) << "edge " << i << " at " << vst3Edges[i];
+            moved += lv2Edges[i] != vst3Edges[i] ? 1 : 0;
+        }
+        EXPECT_EQ (drySamplesWhileRolling (lv2, steady), 0);
+        float largest = 0.0f;
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t n = 0; n < (size_t) numSamples; ++n)
+                largest = std::max (largest, std::abs (lv2.channels[c][n] - vst3.channels[c][n]));
+        EXPECT_LE (largest, oneSampleStep * 1.01f) << "more than a one-sample shift of the input";
+        std::cout << "[          ] " << (withBeat ? "with time:beat: " : "bar and barBeat: ") << moved << " of " << lv2Edges.size()
+                  << " edges a sample off; first differing sample " << firstDifference (lv2, vst3) << ", largest difference " << largest << "\n";
+    }
 }

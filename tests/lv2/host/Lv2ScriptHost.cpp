@@ -17,6 +17,7 @@
 //   get                             a patch:Get (all properties) for the next cycle
 //   transport <playing 0|1> <quarter notes> <quarter-note BPM> <beats per bar> <beat unit>
 //                                   a change of transport, announced in the next cycle
+//   announce <frame>                the transport restated at that frame of the next cycle
 //   run <frames> <input> <output>   runs the frames, reading and appending raw
 //                                   stereo float frames (interleaved)
 //   values <file>                   writes the values read so far, "<symbol> <value>" a line
@@ -140,6 +141,8 @@ public:
             in >> transport.playing >> transport.quarters >> transport.quarterBpm >> transport.beatsPerBar >> transport.beatUnit;
             transportChanged = true;
         }
+        else if (verb == "announce")
+            in >> announceFrame;
         else if (verb == "run")
         {
             long frames = 0;
@@ -252,32 +255,7 @@ private:
 
         if (transportChanged)
         {
-            // Ardour's fields; the beats count beat-unit notes, as do the beats per minute.
-            const double beats = transport.quarters * transport.beatUnit / 4.0;
-            const double bar = std::floor (beats / transport.beatsPerBar);
-            LV2_Atom_Forge_Frame object;
-            lv2_atom_forge_frame_time (&forge, 0);
-            lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_TIME__Position));
-            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__frame));
-            lv2_atom_forge_long (&forge, (int64_t) std::llround (transport.quarters * 60.0 * sampleRate / transport.quarterBpm));
-            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
-            lv2_atom_forge_float (&forge, transport.playing ? 1.0f : 0.0f);
-            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
-            lv2_atom_forge_float (&forge, (float) (beats - bar * transport.beatsPerBar));
-            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__bar));
-            lv2_atom_forge_long (&forge, (int64_t) bar);
-            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatUnit));
-            lv2_atom_forge_int (&forge, transport.beatUnit);
-            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerBar));
-            lv2_atom_forge_float (&forge, (float) transport.beatsPerBar);
-            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerMinute));
-            lv2_atom_forge_float (&forge, (float) (transport.quarterBpm * transport.beatUnit / 4.0));
-            if (withBeat)
-            {
-                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beat));
-                lv2_atom_forge_double (&forge, beats);
-            }
-            lv2_atom_forge_pop (&forge, &object);
+            writePosition (0, transport.quarters);
             transportChanged = false;
         }
 
@@ -304,11 +282,48 @@ private:
             pendingGet = false;
         }
 
+        if (announceFrame >= 0)
+        {
+            const auto elapsed = transport.playing ? announceFrame * transport.quarterBpm / (60.0 * sampleRate) : 0.0;
+            writePosition (announceFrame, transport.quarters + elapsed);
+            announceFrame = -1;
+        }
+
         lv2_atom_forge_pop (&forge, &sequence);
 
         auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atomOut.data());
         out->atom.type = urids.map (LV2_ATOM__Chunk);
         out->atom.size = (uint32_t) (atomCapacity - sizeof (LV2_Atom));
+    }
+
+    void writePosition (long frameTime, double quarters)
+    {
+        // Ardour's fields; the beats count beat-unit notes, as do the beats per minute.
+        const double beats = quarters * transport.beatUnit / 4.0;
+        const double bar = std::floor (beats / transport.beatsPerBar);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time (&forge, frameTime);
+        lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_TIME__Position));
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__frame));
+        lv2_atom_forge_long (&forge, (int64_t) std::llround (quarters * 60.0 * sampleRate / transport.quarterBpm));
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
+        lv2_atom_forge_float (&forge, transport.playing ? 1.0f : 0.0f);
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
+        lv2_atom_forge_float (&forge, (float) (beats - bar * transport.beatsPerBar));
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__bar));
+        lv2_atom_forge_long (&forge, (int64_t) bar);
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatUnit));
+        lv2_atom_forge_int (&forge, transport.beatUnit);
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerBar));
+        lv2_atom_forge_float (&forge, (float) transport.beatsPerBar);
+        lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerMinute));
+        lv2_atom_forge_float (&forge, (float) (transport.quarterBpm * transport.beatUnit / 4.0));
+        if (withBeat)
+        {
+            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beat));
+            lv2_atom_forge_double (&forge, beats);
+        }
+        lv2_atom_forge_pop (&forge, &object);
     }
 
     void readOutputEvents()
@@ -422,6 +437,7 @@ private:
 
     Transport transport;
     bool transportChanged = false;
+    long announceFrame = -1;
     std::vector<std::pair<std::string, float>> pendingSets;
     bool pendingGet = false;
     std::map<std::string, float> values;
