@@ -1,6 +1,7 @@
 #include "ExpectedParameters.h"
 #include "FormatTestSupport.h"
 #include "HostedPlugin.h"
+#include "editor/EditorLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +254,7 @@ TEST (Lv2ScriptHost, HostClockFollowsATransportAnnouncedOnlyWhereItChangesBitFor
     }
 }
 
-TEST (Lv2ScriptHost, HostReadsEveryValueAfterInstantiationAndAfterARestore)
+TEST (Lv2ScriptHost, HostReadsEveryValueAfterInstantiationARestoreAndAnEditorChange)
 {
     WorkFolder work;
     const auto input = work.file ("input.raw"), output = work.file ("output.raw");
@@ -283,8 +284,35 @@ TEST (Lv2ScriptHost, HostReadsEveryValueAfterInstantiationAndAfterARestore)
            << run << "restore " << work.file ("state.ttl").getFullPathName() << "\n"
            << run
            << "values " << work.file ("restored.txt").getFullPathName() << "\n";
+
+    // Then the Tempo knob turned in the plug-in's own UI, and the state saved again.
+    const auto knob = OrvantiEditorLayout::knobBounds (0).getCentre();
+    script << "editor\nwheel " << knob.x << " " << knob.y << " 3\n"
+           << run << "values " << work.file ("edited.txt").getFullPathName() << "\n"
+           << "save " << work.file ("edited.ttl").getFullPathName() << "\n";
     ASSERT_TRUE (runHost (work, script));
     expectValues (readValues (work.file ("restored.txt")), values);
+
+    // What the host read after the change is what the plug-in holds: its saved block,
+    // restored in the VST3, has every value the host read.
+    const auto edited = readValues (work.file ("edited.txt"));
+    ASSERT_EQ (edited.size(), values.size());
+    const auto restoredTempo = std::find_if (values.begin(), values.end(), [] (const auto& v)
+        { return v.first == "tempo"; })
+                                   ->second;
+    EXPECT_GT (std::abs (edited.at ("tempo") - restoredTempo), 1.0) << "the knob did not move the Tempo";
+    const auto turtle = work.file ("edited.ttl").loadFileAsString();
+    const auto text = turtle.fromFirstOccurrenceOf ("StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    juce::MemoryBlock block;
+    ASSERT_TRUE (block.fromBase64Encoding (text)) << turtle;
+    auto vst3 = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (vst3, nullptr);
+    restoreProcessorBlock (*vst3, block);
+    for (const auto& e : expectedParameters())
+        if (auto* p = parameter (*vst3, e.title))
+        {
+            EXPECT_NEAR (p->getValue(), e.normalised (edited.at (e.id)), 1e-5) << e.id;
+        }
 }
 
 TEST (Lv2ScriptHost, AnAnnouncementLaterInACycleHoldsFromTheCyclesStart)

@@ -22,18 +22,25 @@
 //                                   stereo float frames (interleaved)
 //   values <file>                   writes the values read so far, "<symbol> <value>" a line
 //   save <file> / restore <file>    the plug-in's state as Turtle, through lilv
+//   editor                          opens the plug-in's own UI in a window of the host's (X11)
+//   wheel <x> <y> <clicks>          turns the mouse wheel up over that point of the UI (xdotool),
+//                                   giving the UI a second to take it
 //   close                           deactivates and frees the instance
 
+#include <dlfcn.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +50,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Last: it defines Bool, which the LV2 headers use as a name.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -170,6 +181,14 @@ public:
             in >> file;
             restore (file);
         }
+        else if (verb == "editor")
+            openEditor();
+        else if (verb == "wheel")
+        {
+            int x = 0, y = 0, clicks = 0;
+            in >> x >> y >> clicks;
+            wheel (x, y, clicks);
+        }
         else if (verb == "close")
             close();
         else
@@ -238,8 +257,93 @@ private:
         values.clear();
     }
 
+    void openEditor()
+    {
+        if (instance == nullptr)
+            fail ("editor before open");
+        const auto* uis = lilv_plugin_get_uis (plugin);
+        const LilvUI* ui = nullptr;
+        LILV_FOREACH (uis, i, uis)
+        ui = lilv_uis_get (uis, i);
+        if (ui == nullptr)
+            fail ("the plug-in has no UI");
+        char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+        uiModule = dlopen (binary, RTLD_NOW);
+        lilv_free (binary);
+        const auto entry = uiModule != nullptr ? reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (uiModule, "lv2ui_descriptor")) : nullptr;
+        const LV2UI_Descriptor* descriptor = nullptr;
+        for (uint32_t i = 0; entry != nullptr && (descriptor = entry (i)) != nullptr; ++i)
+            if (std::strcmp (descriptor->URI, lilv_node_as_uri (lilv_ui_get_uri (ui))) == 0)
+                break;
+        if (descriptor == nullptr)
+            fail ("cannot load the UI");
+
+        // JUCE's windows ask for properties that a bare X server without a window manager
+        // lacks; as in a desktop host, such errors are not fatal.
+        XSetErrorHandler ([] (Display*, XErrorEvent*)
+            { return 0; });
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            fail ("no X display");
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 880, 510, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+
+        instanceAccess = { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
+        parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (window) };
+        uiFeatures = { &mapFeature, &unmapFeature, &optionsFeature, &instanceAccess, &parentFeature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        uiDescriptor = descriptor;
+        uiHandle = descriptor->instantiate (
+            descriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), "", [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &widget, uiFeatures.data());
+        if (uiHandle == nullptr)
+            fail ("the UI does not instantiate");
+        if (descriptor->extension_data != nullptr)
+            uiIdle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+        idleFor (1.0);
+    }
+
+    void idleFor (double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (uiIdle != nullptr)
+                uiIdle->idle (uiHandle);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    void wheel (int x, int y, int clicks)
+    {
+        if (uiHandle == nullptr)
+            fail ("wheel before editor");
+        const auto command = "xdotool mousemove --window " + std::to_string (window) + " " + std::to_string (x) + " " + std::to_string (y)
+                             + " click --repeat " + std::to_string (clicks) + " --delay 50 4";
+        if (std::system (command.c_str()) != 0)
+            fail ("xdotool failed: " + command);
+        idleFor (1.0);
+    }
+
+    void closeEditor()
+    {
+        if (uiHandle != nullptr)
+            uiDescriptor->cleanup (uiHandle);
+        uiHandle = nullptr;
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+        display = nullptr;
+        if (uiModule != nullptr)
+            dlclose (uiModule);
+        uiModule = nullptr;
+    }
+
     void close()
     {
+        closeEditor();
         if (instance == nullptr)
             return;
         lilv_instance_deactivate (instance);
@@ -426,6 +530,15 @@ private:
     LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedFeature {};
     std::vector<const LV2_Feature*> features;
     LV2_Atom_Forge forge {};
+
+    void* uiModule = nullptr;
+    const LV2UI_Descriptor* uiDescriptor = nullptr;
+    LV2UI_Handle uiHandle = nullptr;
+    const LV2UI_Idle_Interface* uiIdle = nullptr;
+    Display* display = nullptr;
+    Window window = 0;
+    LV2_Feature instanceAccess {}, parentFeature {};
+    std::vector<const LV2_Feature*> uiFeatures;
 
     double sampleRate = 48000.0;
     int blockSize = 512;
