@@ -1,6 +1,7 @@
 """Compares two 32-bit float WAV renders of the same session: sound starts
 (a non-zero sample after at least 16 zero ones, channel 0: a step edge, not a
-zero crossing of the input) and samples."""
+zero crossing of the input) and samples. With --check first: only whether both
+are whole 20-second renders (exit status)."""
 import struct
 import sys
 
@@ -29,6 +30,14 @@ def starts(channel, quiet=16):
         zeros = zeros + 1 if x == 0.0 else 0
     return result
 
+
+if sys.argv[1] == "--check":
+    # Whether both renders are whole: 20 s each.
+    try:
+        whole = all(len(r[1][0]) == 20 * r[0] for r in (read(sys.argv[2]), read(sys.argv[3])))
+    except (OSError, AssertionError, struct.error):
+        whole = False
+    sys.exit(0 if whole else 1)
 
 rate, lv2 = read(sys.argv[1])
 _, vst3 = read(sys.argv[2])

@@ -42,6 +42,16 @@ export ORVANTI_SESSION="$work/session"
 ardour7-lua "$here/create-session.lua" >"$work/create.log" 2>&1 || { cat "$work/scan.log" "$work/create.log"; exit 1; }
 lv2State="$(grep -l 'urn:davu:orvanti:StateString' "$ORVANTI_SESSION"/plugins/*/state*/state.ttl | head -n 1)"
 sed -i "s|<urn:davu:orvanti:StateString> \"[^\"]*\"|<urn:davu:orvanti:StateString> \"$stateString\"|" "$lv2State"
-ardour7-lua "$here/export.lua" >"$work/export.log" 2>&1 || { cat "$work/export.log"; exit 1; }
-
-python3 "$here/compare.py" "$ORVANTI_SESSION/export/lv2.wav" "$ORVANTI_SESSION/export/vst3.wav"
+# Ardour 7.3's headless export now and then crashes, with or without these plug-ins (a sine
+# alone does too), mostly on closing the session after both files are written: a render is
+# taken when both files are whole, and the export is tried up to three times.
+for attempt in 1 2 3; do
+    rm -rf "$ORVANTI_SESSION/export"
+    ardour7-lua "$here/export.lua" >"$work/export.log" 2>&1 || echo "run.sh: Ardour's export ended with status $? (attempt $attempt)"
+    if python3 "$here/compare.py" --check "$ORVANTI_SESSION/export/lv2.wav" "$ORVANTI_SESSION/export/vst3.wav"; then
+        python3 "$here/compare.py" "$ORVANTI_SESSION/export/lv2.wav" "$ORVANTI_SESSION/export/vst3.wav"
+        exit 0
+    fi
+done
+cat "$work/export.log"
+exit 1
