@@ -24,7 +24,7 @@ mkdir -p "$HOME/.vst3" "$HOME/.config/ardour7/export" "$work/lv2"
 cp -rp "$artefacts/VST3/The Orvanti.vst3" "$HOME/.vst3/"
 cp "$here/float-wav.preset" "$HOME/.config/ardour7/export/"
 cp -r "$lv2Bundle" "$work/lv2/The Orvanti.lv2"
-# The LV2 specifications' own bundles stay on the path: the plug-in classes are defined there.
+# The LV2 schema bundles in /usr/lib/lv2 stay on the path: they define the plug-in classes.
 export LV2_PATH="$work/lv2:/usr/lib/lv2"
 # Ardour's start-up notes the new VST3, its scanner indexes it, and the next start takes it.
 echo 'print ("plug-ins noted")' > "$work/start.lua"
