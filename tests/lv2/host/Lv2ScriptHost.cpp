@@ -402,7 +402,8 @@ private:
 
     void writePosition (long frameTime, double quarters)
     {
-        // Ardour's fields; the beats count beat-unit notes, as do the beats per minute.
+        // Ardour's fields, with the values the LV2 time ontology gives them: beats and beats per
+        // minute count beat-unit notes (Ardour 7.3 itself sends a quarter-note tempo in x/8).
         const double beats = quarters * transport.beatUnit / 4.0;
         const double bar = std::floor (beats / transport.beatsPerBar);
         LV2_Atom_Forge_Frame object;
@@ -447,7 +448,10 @@ private:
             lv2_atom_object_get (object, urids.map (LV2_PATCH__property), &property, urids.map (LV2_PATCH__value), &value, 0);
             if (property == nullptr || property->type != urids.map (LV2_ATOM__URID) || value == nullptr || value->type != urids.map (LV2_ATOM__Float))
                 continue;
-            const std::string uri = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+            const auto* name = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+            if (name == nullptr)
+                continue;
+            const std::string uri = name;
             const auto symbol = uri.rfind (pluginPrefix, 0) == 0 ? uri.substr (pluginPrefix.size()) : uri;
             values[symbol] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
         }
