@@ -20,7 +20,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core binutils-mingw-w64-x86-64 valgrind
     g++-mingw-w64-x86-64-posix wine64    # the Windows build and its tests
-    libjack-jackd2-dev jackd2 xdotool sordi lv2-dev jalv    # the LV2 and Standalone builds and their tests
+    libjack-jackd2-dev jackd2 xdotool sordi lv2-dev liblilv-dev jalv    # the LV2 and Standalone builds and their tests
 )
 
 missing=()

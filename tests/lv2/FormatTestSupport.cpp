@@ -43,6 +43,20 @@ void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, double
     ADD_FAILURE() << "no parameter with the ID " << id;
 }
 
+std::vector<std::pair<juce::String, double>> offDefaultValues (int seed)
+{
+    std::vector<std::pair<juce::String, double>> values;
+    int n = seed;
+    for (const auto& e : expectedParameters())
+    {
+        ++n;
+        const auto plain = e.isChoice() ? std::fmod (e.defaultValue + 1 + n % 2, (double) e.items.size())
+                                        : e.minimum + (e.maximum - e.minimum) * (0.15 + 0.07 * (n % 9));
+        values.emplace_back (e.id, plain);
+    }
+    return values;
+}
+
 //==============================================================================
 namespace
 {
@@ -148,7 +162,7 @@ float inputSample (int channel, juce::int64 n)
                         : (float) (-0.2 + 0.15 * std::sin (twoPi * 311.0 * t + 1.0));
 }
 
-Recording render (juce::AudioPluginInstance& plugin, int numSamples, ScriptedPlayHead* playHead, const std::function<void (juce::AudioPluginInstance&)>& afterPrepare)
+Recording render (juce::AudioPluginInstance& plugin, int numSamples, BlockPlayHead* playHead, const std::function<void (juce::AudioPluginInstance&)>& afterPrepare)
 {
     plugin.setPlayHead (playHead);
     plugin.prepareToPlay (sampleRate, blockSize);

@@ -29,6 +29,9 @@ juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& plugin, con
 /** Sets a parameter, by its text ID, to a value in its own units (an item index for a choice). */
 void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, double plain);
 
+/** Every parameter, by its text ID, moved off its default in its own units, differently for each `seed`. */
+std::vector<std::pair<juce::String, double>> offDefaultValues (int seed);
+
 /** The plug-in's own state block inside what a format's host saves: JUCE's
     VST3 hosting wraps the component state in XML, its LV2 hosting keeps it
     base64-encoded inside a Turtle document. */
@@ -43,14 +46,21 @@ void restoreProcessorBlock (juce::AudioPluginInstance& plugin, const juce::Memor
 void restoreLv2StateText (juce::AudioPluginInstance& plugin, const juce::String& text);
 
 //==============================================================================
+/** A host transport that a rendering moves on after each block. */
+class BlockPlayHead : public juce::AudioPlayHead
+{
+public:
+    virtual void advance (int numSamples) = 0;
+};
+
 /** A host transport that plays at `bpm`; `reportedBpm` is the tempo it tells
     the plug-in, which a format may round. */
-class ScriptedPlayHead final : public juce::AudioPlayHead
+class ScriptedPlayHead final : public BlockPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition() const override;
 
-    void advance (int numSamples);
+    void advance (int numSamples) override;
 
     bool playing = true;
     double bpm = 120.0;
@@ -71,7 +81,7 @@ float inputSample (int channel, juce::int64 n);
 
 /** Prepares the plug-in, calls `afterPrepare` if given, processes numSamples of
     the input in blocks, and returns the output. */
-Recording render (juce::AudioPluginInstance& plugin, int numSamples, ScriptedPlayHead* playHead = nullptr, const std::function<void (juce::AudioPluginInstance&)>& afterPrepare = {});
+Recording render (juce::AudioPluginInstance& plugin, int numSamples, BlockPlayHead* playHead = nullptr, const std::function<void (juce::AudioPluginInstance&)>& afterPrepare = {});
 
 /** The first sample at which the two recordings differ in any channel, or -1. */
 int firstDifference (const Recording& a, const Recording& b, int from = 0);

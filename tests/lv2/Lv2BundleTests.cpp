@@ -51,7 +51,7 @@ TEST (Lv2Bundle, ShowsTheTwentyThreeParametersWithTheirItemsRangesAndDefaultsAnd
     }
 }
 
-TEST (Lv2Bundle, IsOneStereoEffectByDavuWithNoLatencyAndTheClientsZeroTail)
+TEST (Lv2Bundle, IsOneStereoModulatorByDavuWithNoLatencyAndTheClientsZeroTail)
 {
     auto plugin = create();
     ASSERT_NE (plugin, nullptr);
@@ -60,6 +60,7 @@ TEST (Lv2Bundle, IsOneStereoEffectByDavuWithNoLatencyAndTheClientsZeroTail)
     EXPECT_EQ (d.name, "The Orvanti");
     EXPECT_EQ (d.manufacturerName, "DAVU");
     EXPECT_EQ (d.fileOrIdentifier, "urn:davu:orvanti");
+    EXPECT_EQ (d.category, "Modulator Plugin"); // the label of lv2:ModulatorPlugin, which the build adds
     EXPECT_FALSE (d.isInstrument);
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());

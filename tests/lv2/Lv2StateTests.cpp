@@ -11,21 +11,6 @@ using namespace FormatTestSupport;
 
 namespace
 {
-/** Every parameter moved off its default, differently for each `seed`. */
-std::vector<std::pair<juce::String, double>> offDefaultValues (int seed)
-{
-    std::vector<std::pair<juce::String, double>> values;
-    int n = seed;
-    for (const auto& e : expectedParameters())
-    {
-        ++n;
-        const auto plain = e.isChoice() ? std::fmod (e.defaultValue + 1 + n % 2, (double) e.items.size())
-                                        : e.minimum + (e.maximum - e.minimum) * (0.15 + 0.07 * (n % 9));
-        values.emplace_back (e.id, plain);
-    }
-    return values;
-}
-
 void expectValues (juce::AudioPluginInstance& plugin, const std::vector<std::pair<juce::String, double>>& values)
 {
     const auto expected = expectedParameters();

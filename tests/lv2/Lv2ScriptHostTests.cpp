@@ -1,0 +1,360 @@
+#include "ExpectedParameters.h"
+#include "FormatTestSupport.h"
+#include "HostedPlugin.h"
+#include "editor/EditorLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+
+// The LV2 bundle through a host of the tests' own on lilv (host/Lv2ScriptHost),
+// which behaves as Ardour and jalv do: it announces the transport only where it
+// changes, gives the position as bar and beat within the bar, and learns the
+// parameters' values from the plug-in's patch:Set messages. Held against the
+// VST3, which JUCE's VST3 hosting tells the same transport in every block.
+
+using namespace FormatTestSupport;
+
+namespace
+{
+constexpr auto pluginUri = "urn:davu:orvanti";
+
+/** A folder for one host run's files, removed afterwards. */
+struct WorkFolder
+{
+    WorkFolder() { folder.createDirectory(); }
+    ~WorkFolder() { folder.deleteRecursively(); }
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvanti-lv2-host", "");
+};
+
+/** Runs the script host on `script`; its output and exit code go to the test's log on failure. */
+bool runHost (const WorkFolder& work, const juce::String& script)
+{
+    const auto scriptFile = work.file ("script.txt");
+    scriptFile.replaceWithText (script);
+    juce::ChildProcess host;
+    if (! host.start (juce::StringArray { ORVANTI_LV2_SCRIPT_HOST, bundle().getFullPathName(), pluginUri, scriptFile.getFullPathName() }))
+    {
+        ADD_FAILURE() << "cannot start " << ORVANTI_LV2_SCRIPT_HOST;
+        return false;
+    }
+    const auto output = host.readAllProcessOutput();
+    const auto exitCode = host.getExitCode();
+    EXPECT_EQ (exitCode, 0u) << output;
+    return exitCode == 0;
+}
+
+/** The values the host read, by symbol. */
+std::map<juce::String, double> readValues (const juce::File& file)
+{
+    std::map<juce::String, double> values;
+    juce::StringArray lines;
+    file.readLines (lines);
+    for (const auto& line : lines)
+        if (line.isNotEmpty())
+            values[line.upToFirstOccurrenceOf (" ", false, false)] = line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue();
+    return values;
+}
+
+void expectValues (const std::map<juce::String, double>& read, const std::vector<std::pair<juce::String, double>>& expected)
+{
+    EXPECT_EQ (read.size(), expected.size());
+    for (const auto& [id, plain] : expected)
+    {
+        const auto it = read.find (id);
+        if (it == read.end())
+            ADD_FAILURE() << id << " was not announced";
+        else
+            EXPECT_NEAR (it->second, plain, 1e-4 * std::max (1.0, std::abs (plain))) << id;
+    }
+}
+
+std::vector<std::pair<juce::String, double>> defaultValues()
+{
+    std::vector<std::pair<juce::String, double>> values;
+    for (const auto& e : expectedParameters())
+        values.emplace_back (e.id, e.defaultValue);
+    return values;
+}
+
+//==============================================================================
+/** From `start` on, until the next segment, the transport stands or rolls from `quarters` at `quarterBpm`. */
+struct Segment
+{
+    juce::int64 start;
+    bool playing;
+    double quarters, quarterBpm;
+    int beatsPerBar = 4, beatUnit = 4;
+};
+
+struct Transport
+{
+    const char* name;
+    std::vector<Segment> segments;
+};
+
+/** The transport in every block, as the VST3 is told it. */
+class SegmentPlayHead final : public BlockPlayHead
+{
+public:
+    explicit SegmentPlayHead (const std::vector<Segment>& s)
+        : segments (s)
+    {
+    }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        const auto& s = current();
+        PositionInfo info;
+        info.setIsPlaying (s.playing);
+        info.setBpm (s.quarterBpm);
+        info.setPpqPosition (s.playing ? s.quarters + (double) (now - s.start) * s.quarterBpm / (60.0 * sampleRate) : s.quarters);
+        info.setTimeSignature (TimeSignature { s.beatsPerBar, s.beatUnit });
+        info.setTimeInSamples (now);
+        return info;
+    }
+
+    void advance (int numSamples) override { now += numSamples; }
+
+    const Segment& current() const
+    {
+        size_t i = 0;
+        while (i + 1 < segments.size() && segments[i + 1].start <= now)
+            ++i;
+        return segments[i];
+    }
+
+private:
+    const std::vector<Segment>& segments;
+    juce::int64 now = 0;
+};
+
+constexpr int seconds = 20;
+constexpr int numSamples = seconds * (int) sampleRate;
+constexpr auto pattern = "SOSSOSOOSSOSOSSO"; // Stutter and Off only: a dry sample shows as the input itself
+
+std::vector<std::pair<juce::String, double>> settings()
+{
+    std::vector<std::pair<juce::String, double>> values { { "clock", 1 }, { "rate", 2 }, { "repeats", 1 } };
+    for (int n = 0; n < 16; ++n)
+        values.emplace_back ("step" + juce::String (n + 1), pattern[n] == 'S' ? 2 : 0);
+    return values;
+}
+
+void writeInput (const juce::File& file)
+{
+    std::vector<float> interleaved;
+    interleaved.reserve (2 * (size_t) numSamples);
+    for (int n = 0; n < numSamples; ++n)
+        for (int c = 0; c < 2; ++c)
+            interleaved.push_back (inputSample (c, n));
+    file.replaceWithData (interleaved.data(), interleaved.size() * sizeof (float));
+}
+
+Recording readOutput (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const auto* samples = static_cast<const float*> (data.getData());
+    Recording r;
+    for (size_t n = 0; n < data.getSize() / (2 * sizeof (float)); ++n)
+        for (size_t c = 0; c < 2; ++c)
+            r.channels[c].push_back (samples[2 * n + c]);
+    return r;
+}
+
+/** The LV2's output through the script host: the transport announced where it changes, and
+    restated `restatedAt` frames into every `restateEvery`th block if that is above 0. */
+Recording renderThroughHost (const WorkFolder& work, const Transport& t, bool withBeat, int restateEvery = 0, int restatedAt = 0)
+{
+    const auto input = work.file ("input.raw"), output = work.file ("output.raw");
+    if (! input.existsAsFile())
+        writeInput (input);
+    output.deleteFile();
+
+    juce::String script;
+    script << "rate " << sampleRate << "\nblock " << blockSize << "\nbeat " << (withBeat ? 1 : 0) << "\nopen\n";
+    for (const auto& [id, plain] : settings())
+        script << "set " << id << " " << plain << "\n";
+    for (size_t i = 0; i < t.segments.size(); ++i)
+    {
+        const auto& s = t.segments[i];
+        const auto end = i + 1 < t.segments.size() ? t.segments[i + 1].start : (juce::int64) numSamples;
+        script << "transport " << (s.playing ? 1 : 0) << " " << juce::String (s.quarters, 17) << " " << s.quarterBpm << " "
+               << s.beatsPerBar << " " << s.beatUnit << "\n";
+        const auto stretch = restateEvery > 0 ? (juce::int64) restateEvery * blockSize : end - s.start;
+        for (auto from = s.start; from < end; from += stretch)
+        {
+            if (from > s.start)
+                script << "announce " << restatedAt << "\n";
+            script << "run " << std::min (stretch, end - from) << " " << input.getFullPathName() << " " << output.getFullPathName() << "\n";
+        }
+    }
+    script << "close\n";
+    return runHost (work, script) ? readOutput (output) : Recording {};
+}
+
+Recording renderVst3 (const Transport& t)
+{
+    auto plugin = HostedPlugin::create (sampleRate, blockSize);
+    if (plugin == nullptr)
+        return {};
+    SegmentPlayHead playHead (t.segments);
+    return render (*plugin, numSamples, &playHead, [] (juce::AudioPluginInstance& p)
+        {
+            for (const auto& [id, plain] : settings())
+                setPlain (p, id, plain); });
+}
+
+/** Samples of rolling transport at which the output is the input itself, in both channels. */
+int drySamplesWhileRolling (const Recording& r, const Transport& t)
+{
+    SegmentPlayHead transport (t.segments);
+    int dry = 0;
+    for (int n = 0; n < r.size(); ++n, transport.advance (1))
+        if (transport.current().playing && juce::exactlyEqual (r.channels[0][(size_t) n], inputSample (0, n))
+            && juce::exactlyEqual (r.channels[1][(size_t) n], inputSample (1, n)))
+            ++dry;
+    return dry;
+}
+
+// 48 kHz, blocks of 512: every 375th block starts on a whole quarter note at 120 BPM,
+// where the announced bar and beat are exact.
+const Transport transports[] {
+    { "steady 120 BPM", { { 0, true, 0.0, 120.0 } } },
+    { "a loop every 2 bars", { { 0, true, 0.0, 120.0 }, { 192000, true, 0.0, 120.0 }, { 384000, true, 0.0, 120.0 }, { 576000, true, 0.0, 120.0 }, { 768000, true, 0.0, 120.0 } } },
+    { "a locate", { { 0, true, 0.0, 120.0 }, { 576000, true, 37.0, 120.0 } } },
+    { "stop and restart", { { 0, true, 0.0, 120.0 }, { 192000, false, 8.0, 120.0 }, { 384000, true, 8.0, 120.0 } } },
+    { "tempo 120 to 90", { { 0, true, 0.0, 120.0 }, { 384000, true, 16.0, 90.0 } } },
+    { "6/8 at 100 quarter notes a minute", { { 0, true, 0.0, 100.0, 6, 8 } } },
+};
+} // namespace
+
+TEST (Lv2ScriptHost, HostClockFollowsATransportAnnouncedOnlyWhereItChangesBitForBitAsTheVst3)
+{
+    WorkFolder work;
+    for (const auto& t : transports)
+    {
+        SCOPED_TRACE (t.name);
+        const auto vst3 = renderVst3 (t);
+        ASSERT_EQ (vst3.size(), numSamples);
+        EXPECT_EQ (drySamplesWhileRolling (vst3, t), 0);
+
+        for (const bool withBeat : { false, true })
+        {
+            SCOPED_TRACE (withBeat ? "with time:beat" : "bar and barBeat only");
+            const auto lv2 = renderThroughHost (work, t, withBeat);
+            ASSERT_EQ (lv2.size(), numSamples);
+            EXPECT_EQ (firstDifference (lv2, vst3), -1);
+            EXPECT_EQ (drySamplesWhileRolling (lv2, t), 0);
+        }
+    }
+}
+
+TEST (Lv2ScriptHost, HostReadsEveryValueAfterInstantiationARestoreAndAnEditorChange)
+{
+    WorkFolder work;
+    const auto input = work.file ("input.raw"), output = work.file ("output.raw");
+    writeInput (input);
+    const auto run = "run " + juce::String (blockSize) + " " + input.getFullPathName() + " " + output.getFullPathName() + "\n";
+    const auto values = offDefaultValues (3);
+
+    // Ardour and jalv ask with a patch:Get once the plug-in runs; the plug-in
+    // also tells its values unasked in its first cycle.
+    for (const bool ask : { true, false })
+    {
+        SCOPED_TRACE (ask ? "asked" : "unasked");
+        juce::String script;
+        script << "open\n"
+               << (ask ? "get\n" : "") << run << "values " << work.file ("opened.txt").getFullPathName() << "\n";
+        ASSERT_TRUE (runHost (work, script));
+        expectValues (readValues (work.file ("opened.txt")), defaultValues());
+    }
+
+    // A state saved with every value off its default, restored into a running instance.
+    juce::String script;
+    script << "open\n";
+    for (const auto& [id, plain] : values)
+        script << "set " << id << " " << plain << "\n";
+    script << run << "save " << work.file ("state.ttl").getFullPathName() << "\nclose\n"
+           << "open\n"
+           << run << "restore " << work.file ("state.ttl").getFullPathName() << "\n"
+           << run
+           << "values " << work.file ("restored.txt").getFullPathName() << "\n";
+
+    // Then the Tempo knob turned in the plug-in's own UI, and the state saved again.
+    const auto knob = OrvantiEditorLayout::knobBounds (0).getCentre();
+    script << "editor\nwheel " << knob.x << " " << knob.y << " 3\n"
+           << run << "values " << work.file ("edited.txt").getFullPathName() << "\n"
+           << "save " << work.file ("edited.ttl").getFullPathName() << "\n";
+    ASSERT_TRUE (runHost (work, script));
+    expectValues (readValues (work.file ("restored.txt")), values);
+
+    // What the host read after the change is what the plug-in holds: its saved block,
+    // restored in the VST3, has every value the host read.
+    const auto edited = readValues (work.file ("edited.txt"));
+    ASSERT_EQ (edited.size(), values.size());
+    const auto restoredTempo = std::find_if (values.begin(), values.end(), [] (const auto& v)
+        { return v.first == "tempo"; })
+                                   ->second;
+    EXPECT_GT (std::abs (edited.at ("tempo") - restoredTempo), 1.0) << "the knob did not move the Tempo";
+    const auto turtle = work.file ("edited.ttl").loadFileAsString();
+    const auto text = turtle.fromFirstOccurrenceOf ("StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    juce::MemoryBlock block;
+    ASSERT_TRUE (block.fromBase64Encoding (text)) << turtle;
+    auto vst3 = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (vst3, nullptr);
+    restoreProcessorBlock (*vst3, block);
+    for (const auto& e : expectedParameters())
+        if (auto* p = parameter (*vst3, e.title))
+        {
+            EXPECT_NEAR (p->getValue(), e.normalised (edited.at (e.id)), 1e-5) << e.id;
+        }
+}
+
+TEST (Lv2ScriptHost, AnAnnouncementLaterInACycleHoldsFromTheCyclesStart)
+{
+    // The rolling transport restated 300 frames into every 50th block: the position
+    // carried back to the block's start differs from the VST3's only by the rounding
+    // of the announced fields (a float barBeat, or the double time:beat), so each
+    // step edge is within one sample of the VST3's and the audio within what a
+    // one-sample shift of the input makes.
+    WorkFolder work;
+    const auto& steady = transports[0];
+    const auto vst3 = renderVst3 (steady);
+    const auto vst3Edges = soundStarts (vst3);
+    ASSERT_GT (vst3Edges.size(), 100u);
+    // Within a step the engine works from the position's fraction (the gate's ramps, the
+    // slice's read point), so a position that rounds differently changes single samples:
+    // by no more than the input's largest step from one sample to the next.
+    float oneSampleStep = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n + 1 < numSamples; ++n)
+            oneSampleStep = std::max (oneSampleStep, std::abs (inputSample (c, n + 1) - inputSample (c, n)));
+
+    for (const bool withBeat : { false, true })
+    {
+        SCOPED_TRACE (withBeat ? "with time:beat" : "bar and barBeat only");
+        const auto lv2 = renderThroughHost (work, steady, withBeat, 50, 300);
+        ASSERT_EQ (lv2.size(), numSamples);
+        const auto lv2Edges = soundStarts (lv2);
+        ASSERT_EQ (lv2Edges.size(), vst3Edges.size());
+        int moved = 0;
+        for (size_t i = 0; i < lv2Edges.size(); ++i)
+        {
+            EXPECT_LE (std::abs (lv2Edges[i] - vst3Edges[i]), 1) << "edge " << i << " at " << vst3Edges[i];
+            moved += lv2Edges[i] != vst3Edges[i] ? 1 : 0;
+        }
+        EXPECT_EQ (drySamplesWhileRolling (lv2, steady), 0);
+        float largest = 0.0f;
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t n = 0; n < (size_t) numSamples; ++n)
+                largest = std::max (largest, std::abs (lv2.channels[c][n] - vst3.channels[c][n]));
+        EXPECT_LE (largest, oneSampleStep * 1.01f) << "more than a one-sample shift of the input";
+        std::cout << "[          ] " << (withBeat ? "with time:beat: " : "bar and barBeat: ") << moved << " of " << lv2Edges.size()
+                  << " edges a sample off; first differing sample " << firstDifference (lv2, vst3) << ", largest difference " << largest << "\n";
+    }
+}
