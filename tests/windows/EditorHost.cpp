@@ -693,7 +693,7 @@ int cycles (const std::string& bundle, int count)
         {
             OpenEditor editor (plugin);
             guarded ("the message loop", []
-                { pumpMessages (std::chrono::milliseconds (250)); return 0; });
+                { pumpMessages (std::chrono::milliseconds (150)); return 0; });
             openTime = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - started);
         }
         const auto closeTime = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - started) - openTime;
