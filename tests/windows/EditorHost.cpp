@@ -338,8 +338,10 @@ public:
         audio = std::thread ([this]
             { runAudio(); });
         // The editor is opened once the clock has run: step 5 is lit from the first frame.
+        watchdog->begin ("the first audio blocks", std::chrono::seconds (10));
         while (blocksDone < 4)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        watchdog->end();
     }
 
     ~Plugin()
