@@ -21,6 +21,7 @@ packages=(
     xvfb xauth fonts-dejavu-core binutils-mingw-w64-x86-64 valgrind
     g++-mingw-w64-x86-64-posix wine64    # the Windows build and its tests
     libjack-jackd2-dev jackd2 xdotool sordi lv2-dev liblilv-dev jalv    # the LV2 and Standalone builds and their tests
+    x11-apps    # xwd: the Windows editor tests' screenshots
 )
 
 missing=()

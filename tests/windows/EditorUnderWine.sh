@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs the editor host (EditorHost.cpp) under Wine on an X display of its own,
+# in the Wine prefix given by WINEPREFIX, which no other test uses at the same
+# time: Xvfb and the prefix's Wine server are started here and stopped at the end.
+#   EditorUnderWine.sh show <wine-run.sh> <host.exe> <bundle> <folder> <capture-check>
+#       shows the editor, takes an X screenshot of the display (xwd; JUCE answers
+#       no WM_PRINT) and holds it against the Linux editor (<capture-check>);
+#       the editor's part of it is left in <folder>/editor-windows.png
+#   EditorUnderWine.sh cycles <wine-run.sh> <host.exe> <bundle> <count>
+set -euo pipefail
+[ $# -ge 5 ] || { echo "usage: EditorUnderWine.sh show|cycles <wine-run.sh> <host.exe> <bundle> ..." >&2; exit 2; }
+mode="$1" wineRun="$2" host="$3" bundle="$4"
+shift 4
+
+work="$(mktemp -d)"
+xvfbPid=""
+stopAll()
+{
+    "$wineRun" --stop
+    if [ -n "$xvfbPid" ]; then kill "$xvfbPid" 2>/dev/null || true; wait "$xvfbPid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap stopAll EXIT
+
+# A Wine server left from an earlier run would still draw on that run's display.
+"$wineRun" --stop
+Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp > "$work/display" 2> "$work/xvfb.log" &
+xvfbPid=$!
+for ((i = 0; i < 100; i++)); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+# No window manager runs here, and Wine waits 2 s for one to let go of each
+# window it manages when the window closes: the host's windows stay unmanaged.
+"$wineRun" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null
+
+case "$mode" in
+    show)
+        folder="$1" check="$2"
+        rm -rf "$folder" && mkdir -p "$folder"
+        "$wineRun" "$host" show "$bundle" "$folder" &
+        hostPid=$!
+        for ((i = 0; i < 600; i++)); do
+            [ -e "$folder/ready" ] && break
+            kill -0 "$hostPid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [ ! -e "$folder/ready" ]; then
+            wait "$hostPid" || true
+            echo "the host showed no editor" >&2
+            exit 1
+        fi
+        xwd -root -silent -out "$folder/screen.xwd"
+        touch "$folder/captured"
+        wait "$hostPid"
+        read -r x y w h < "$folder/ready"
+        "$check" "$folder/screen.xwd" "$x" "$y" "$w" "$h" "$folder/editor-windows.png"
+        ;;
+    cycles)
+        "$wineRun" "$host" cycles "$bundle" "$1"
+        ;;
+    *)
+        echo "EditorUnderWine.sh: unknown mode $mode" >&2
+        exit 2
+        ;;
+esac
