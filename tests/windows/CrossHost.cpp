@@ -20,6 +20,8 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
+#include "RawVst3Parts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,6 +44,8 @@ using namespace Steinberg;
 
 namespace
 {
+using namespace RawVst3;
+
 //==============================================================================
 // The cases. Every input and setting is made with exact arithmetic (integers,
 // and float operations that round the same everywhere): no maths library.
@@ -128,90 +132,6 @@ float inputSample (int channel, int n)
     const auto level = (float) (1 + (n / 12000) % 4) / 8.0f;
     return level * (0.7f * saw + 0.3f * noise);
 }
-
-/** JUCE's hashed VST3 parameter ID of a text ID. */
-Vst::ParamID parameterId (const char* textId)
-{
-    uint32_t hash = 0;
-    for (auto* c = textId; *c != 0; ++c)
-        hash = 31u * hash + (uint32_t) (unsigned char) *c;
-    return hash & 0x7fffffffu;
-}
-
-//==============================================================================
-template <typename Interface>
-struct Unknown : Interface
-{
-    tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (queried, FUnknown::iid) || FUnknownPrivate::iidEqual (queried, Interface::iid))
-        {
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; } // all live on the stack
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-struct HostApplication final : Unknown<Vst::IHostApplication>
-{
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char16_t text[] = u"Orvanti cross host";
-        std::copy (std::begin (text), std::end (text), name);
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-};
-
-struct Stream final : Unknown<IBStream>
-{
-    std::vector<char> bytes;
-    size_t position = 0;
-
-    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
-        const auto n = std::min ((size_t) std::max (numBytes, 0), bytes.size() - position);
-        std::memcpy (buffer, bytes.data() + position, n);
-        position += n;
-        if (numBytesRead != nullptr)
-            *numBytesRead = (int32) n;
-        return kResultOk;
-    }
-    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
-    {
-        const auto n = (size_t) std::max (numBytes, 0);
-        bytes.resize (std::max (bytes.size(), position + n));
-        std::memcpy (bytes.data() + position, buffer, n);
-        position += n;
-        if (numBytesWritten != nullptr)
-            *numBytesWritten = (int32) n;
-        return kResultOk;
-    }
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        const auto base = mode == kIBSeekCur ? (int64) position : mode == kIBSeekEnd ? (int64) bytes.size()
-                                                                                     : 0;
-        if (base + pos < 0 || base + pos > (int64) bytes.size())
-            return kInvalidArgument;
-        position = (size_t) (base + pos);
-        if (result != nullptr)
-            *result = (int64) position;
-        return kResultOk;
-    }
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        *pos = (int64) position;
-        return kResultOk;
-    }
-};
 
 /** One point per parameter, at sample 0 of a block. */
 struct Point final : Unknown<Vst::IParamValueQueue>
@@ -388,7 +308,7 @@ public:
     Vst::IAudioProcessor* processor = nullptr;
 
 private:
-    HostApplication host;
+    HostApplication host { u"Orvanti cross host" };
     bool active = false;
 };
 

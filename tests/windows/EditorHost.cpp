@@ -29,6 +29,8 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
+#include "RawVst3Parts.h"
+
 #include <windows.h>
 
 #include "ProcessUsage.h"
@@ -50,6 +52,8 @@ using namespace Steinberg;
 
 namespace
 {
+using namespace RawVst3;
+
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void fail (const std::string& message)
@@ -130,89 +134,12 @@ auto guarded (const std::string& what, Call&& call, std::chrono::seconds limit =
 }
 
 //==============================================================================
-template <typename Interface>
-struct Unknown : Interface
-{
-    tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (queried, FUnknown::iid) || FUnknownPrivate::iidEqual (queried, Interface::iid))
-        {
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; } // all outlive the plug-in
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-struct HostApplication final : Unknown<Vst::IHostApplication>
-{
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char16_t text[] = u"Orvanti editor host";
-        std::copy (std::begin (text), std::end (text), name);
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-};
-
-struct Stream final : Unknown<IBStream>
-{
-    std::vector<char> bytes;
-    size_t position = 0;
-
-    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
-        const auto n = std::min ((size_t) std::max (numBytes, 0), bytes.size() - position);
-        std::memcpy (buffer, bytes.data() + position, n);
-        position += n;
-        if (numBytesRead != nullptr)
-            *numBytesRead = (int32) n;
-        return kResultOk;
-    }
-    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
-    {
-        const auto n = (size_t) std::max (numBytes, 0);
-        bytes.resize (std::max (bytes.size(), position + n));
-        std::memcpy (bytes.data() + position, buffer, n);
-        position += n;
-        if (numBytesWritten != nullptr)
-            *numBytesWritten = (int32) n;
-        return kResultOk;
-    }
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        const auto base = mode == kIBSeekCur ? (int64) position : mode == kIBSeekEnd ? (int64) bytes.size()
-                                                                                     : 0;
-        if (base + pos < 0 || base + pos > (int64) bytes.size())
-            return kInvalidArgument;
-        position = (size_t) (base + pos);
-        if (result != nullptr)
-            *result = (int64) position;
-        return kResultOk;
-    }
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        *pos = (int64) position;
-        return kResultOk;
-    }
-};
-
 /** The clock parameter set to "Host" on the first block. */
 struct HostClockPoint final : Unknown<Vst::IParamValueQueue>
 {
     Vst::ParamID PLUGIN_API getParameterId() override
     {
-        uint32_t hash = 0; // JUCE's hashed ID of the text ID "clock"
-        for (const auto* c = "clock"; *c != 0; ++c)
-            hash = 31u * hash + (uint32_t) (unsigned char) *c;
-        return hash & 0x7fffffffu;
+        return parameterId ("clock");
     }
     int32 PLUGIN_API getPointCount() override { return 1; }
     tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& v) override
@@ -425,7 +352,7 @@ private:
         }
     }
 
-    HostApplication host;
+    HostApplication host { u"Orvanti editor host" };
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
     Vst::IAudioProcessor* processor = nullptr;

@@ -1,0 +1,107 @@
+#pragma once
+
+// The pieces that the project's raw VST3 hosts (the cross-platform render host and the
+// Windows editor host) share: only the VST3 SDK's interface headers, no JUCE.
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace RawVst3
+{
+using namespace Steinberg;
+
+/** JUCE's hashed VST3 parameter ID of a text ID. */
+inline Vst::ParamID parameterId (const char* textId)
+{
+    uint32_t hash = 0;
+    for (auto* c = textId; *c != 0; ++c)
+        hash = 31u * hash + (uint32_t) (unsigned char) *c;
+    return hash & 0x7fffffffu;
+}
+
+template <typename Interface>
+struct Unknown : Interface
+{
+    tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (queried, FUnknown::iid) || FUnknownPrivate::iidEqual (queried, Interface::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; } // all outlive the plug-in's use of them
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+struct HostApplication final : Unknown<Vst::IHostApplication>
+{
+    explicit HostApplication (const char16_t* nameIn)
+        : hostName (nameIn)
+    {
+    }
+
+    const char16_t* hostName;
+
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        std::copy (hostName, hostName + std::char_traits<char16_t>::length (hostName) + 1, name);
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNotImplemented;
+    }
+};
+
+struct Stream final : Unknown<IBStream>
+{
+    std::vector<char> bytes;
+    size_t position = 0;
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto n = std::min ((size_t) std::max (numBytes, 0), bytes.size() - position);
+        std::memcpy (buffer, bytes.data() + position, n);
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = (int32) n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        const auto n = (size_t) std::max (numBytes, 0);
+        bytes.resize (std::max (bytes.size(), position + n));
+        std::memcpy (bytes.data() + position, buffer, n);
+        position += n;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = (int32) n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const auto base = mode == kIBSeekCur ? (int64) position : mode == kIBSeekEnd ? (int64) bytes.size()
+                                                                                     : 0;
+        if (base + pos < 0 || base + pos > (int64) bytes.size())
+            return kInvalidArgument;
+        position = (size_t) (base + pos);
+        if (result != nullptr)
+            *result = (int64) position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        *pos = (int64) position;
+        return kResultOk;
+    }
+};
+} // namespace RawVst3
