@@ -6,7 +6,7 @@
 // the same IEEE operations as the scalar formulas in SampleStage.h, lane by
 // lane. Elsewhere every function here does nothing and the scalar loop does all.
 // (ReferenceComparison: EveryStepMode, RatesAndRepeats.)
-#if defined(__SSE4_1__) || defined(_M_X64)
+#if defined(__SSE4_1__) // what the compiler targets (x86-64-v2 here); MSVC on x64 promises only SSE2
     #define ORVANTI_ENGINE_SSE41 1
     #include <smmintrin.h>
 #else

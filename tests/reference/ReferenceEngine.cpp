@@ -94,36 +94,37 @@ void ReferenceEngine::clearBuffersAndCounters()
 //==============================================================================
 void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
 {
-    // Once per block, rule by rule in the design's order.
+    // Once per block, in this order.
 
-    // 1. Denormals are flushed for the whole call.
+    // Denormals are flushed for the whole call.
     juce::ScopedNoDenormals noDenormals;
 
-    // 2. An empty block, or one before prepareToPlay, changes nothing.
+    // An empty block, or one before prepareToPlay, changes nothing.
     const int numSamples = buffer.getNumSamples();
     if (numSamples == 0 || historyLength == 0)
         return;
 
-    // 3. The four controls become the smoothers' targets.
+    // The four controls become the smoothers' targets.
     controlSmoothers[0].setTargetValue (parameters.tempo);
     controlSmoothers[1].setTargetValue (parameters.gate);
     controlSmoothers[2].setTargetValue (parameters.mix);
     controlSmoothers[3].setTargetValue (parameters.level);
 
-    // 4. The three choices.
+    // The three choices, each rounded to its nearest item and clamped.
     const int stepsPerBeatTable[] { 1, 2, 4, 8 };
     const int repeatCountTable[] { 2, 3, 4, 8 };
     const int stepsPerBeat = stepsPerBeatTable[readChoice (parameters.rate, 4)];
     const int repeatCount = repeatCountTable[readChoice (parameters.repeats, 4)];
     const bool hostMode = parameters.clock >= 0.5f;
 
-    // 5. The defaults.
+    // Unless the host clock says otherwise: the Live clock runs, the Host clock does not, at
+    // 120 BPM and no host position.
     bool running = ! hostMode;
     float blockBpm = 120.0f;
     double hostStepPosition = 0.0;
     double hostStepsPerSample = 0.0;
 
-    // 6. In Host mode, the host's position.
+    // In Host mode, the host's position.
     if (hostMode)
     {
         juce::Optional<juce::AudioPlayHead::PositionInfo> position;
@@ -141,16 +142,19 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
 
         if (positionCameBack && isPlaying && bothHeld && ppqUsable && tempoUsable)
         {
-            // 6.1 to 6.4.
+            // A usable host clock runs at the host's tempo; its position and speed in steps come
+            // from the quarter-note position and the tempo.
             running = true;
             blockBpm = (float) tempo;
             hostStepPosition = ppq * stepsPerBeat;
             hostStepsPerSample = tempo * stepsPerBeat / (sampleRate * 60.0);
 
-            // 6.5, the transport-jump test, with the project's two mends for hosts
-            // that round their position: the prediction, made in the previous
-            // block's steps, is taken into this block's steps first; and the
-            // tolerance is never less than two ticks of a 1/1920-quarter grid.
+            // The transport has started, or jumped, when the host clock did not run in the
+            // last block or the position is farther from its prediction than the tolerance
+            // (two samples' worth of steps, at least 0.00001). With the project's two mends
+            // for hosts that round their position: the prediction, made in the previous
+            // block's steps, is taken into this block's steps first; and the tolerance is
+            // never less than two ticks of a 1/1920-quarter grid.
             double predicted = expectedHostStepPosition;
             if (lastStepsPerBeat != -1 && lastStepsPerBeat != stepsPerBeat)
                 predicted = predicted / lastStepsPerBeat * stepsPerBeat;
@@ -171,7 +175,7 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
         }
     }
 
-    // 7. A change of rate, repeats or clock source makes the next sample a step entry.
+    // A change of rate, repeats or clock source makes the next sample a step entry.
     const bool rateChanged = stepsPerBeat != lastStepsPerBeat;
     const bool repeatsChanged = repeatCount != lastRepeats;
     const bool sourceChanged = hostMode != lastHostMode;
@@ -186,13 +190,14 @@ void ReferenceEngine::processBlock (juce::AudioBuffer<float>& buffer)
     lastRepeats = repeatCount;
     lastHostMode = hostMode;
 
-    // 8.
+    // Whether the host clock ran, for the next block's start-or-jump test.
     hostWasRunning = hostMode && running;
 
-    // 9. Zero whenever the host clock is not valid.
+    // Where the next block should start, in steps: zero whenever the host clock is not valid.
     expectedHostStepPosition = numSamples * hostStepsPerSample + hostStepPosition;
 
-    // 10. and 11.
+    // The engage fade heads for full while the clock runs and for silence while it does not,
+    // and the status says whether it runs.
     engageSmoother.setTargetValue (running ? 1.0f : 0.0f);
     clockRunning = running;
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-// The reference itself held to the design's worked figures, so that the
-// comparison does not rest on a misreading shared by both implementations.
+// The reference itself held to figures worked out by hand from the formulas, so that
+// the comparison does not rest on a misreading shared by both implementations.
 
 namespace
 {
