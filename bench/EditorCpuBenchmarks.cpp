@@ -49,6 +49,17 @@ double otherProcessCpuSeconds (long pid)
     return ticks / (double) sysconf (_SC_CLK_TCK);
 }
 
+/** The message loop as a host runs it: asleep until the next event. (The tests'
+    pumpMessages polls every millisecond, which would cost more than the editor.) */
+void runMessageLoop (double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (seconds));
+
+    // The editor's own timer wakes the loop twenty times a second.
+    while (std::chrono::steady_clock::now() < end)
+        juce::detail::dispatchNextMessageOnSystemQueue (false);
+}
+
 long xServerPid()
 {
     const auto* pid = std::getenv ("ORVANTI_XSERVER_PID");
@@ -116,7 +127,7 @@ void openEditorFor (benchmark::State& state, double stepsPerSecond, float bpm)
         writer = std::make_unique<StatusWriter> (processor, stepsPerSecond, bpm);
 
     // Let the window appear and settle before measuring.
-    TestSupport::pumpMessages (500);
+    runMessageLoop (0.5);
 
     const auto server = xServerPid();
     double editorCpu = 0.0, serverCpu = 0.0, wall = 0.0;
@@ -127,7 +138,7 @@ void openEditorFor (benchmark::State& state, double stepsPerSecond, float bpm)
         const auto server0 = server != 0 ? otherProcessCpuSeconds (server) : 0.0;
         const auto wall0 = std::chrono::steady_clock::now();
 
-        TestSupport::pumpMessages (1000);
+        runMessageLoop (1.0);
 
         wall += std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
         editorCpu += processCpuSeconds() - cpu0;
