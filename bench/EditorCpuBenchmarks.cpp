@@ -55,7 +55,8 @@ void runMessageLoop (double seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (seconds));
 
-    // The editor's own timer wakes the loop twenty times a second.
+    // JUCE's timers wake the loop (the editor's twenty times a second, the
+    // window's refresh timer more often).
     while (std::chrono::steady_clock::now() < end)
         juce::detail::dispatchNextMessageOnSystemQueue (false);
 }
@@ -150,6 +151,31 @@ void openEditorFor (benchmark::State& state, double stepsPerSecond, float bpm)
         state.counters["xserver_cpu_%"] = 100.0 * serverCpu / wall;
 }
 
+/** The framework's own floor: an empty component of the editor's size in a
+    window (JUCE's Linux window runs a refresh timer of its own). */
+void emptyWindow (benchmark::State& state)
+{
+    juce::Component window;
+    window.setSize (880, 510);
+    window.setTopLeftPosition (40, 40);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    runMessageLoop (0.5);
+
+    double cpu = 0.0, wall = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto cpu0 = processCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        runMessageLoop (1.0);
+        wall += std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
+        cpu += processCpuSeconds() - cpu0;
+    }
+
+    state.counters["editor_cpu_%"] = 100.0 * cpu / wall;
+}
+
 void atRest (benchmark::State& state) { openEditorFor (state, 0.0, 120.0f); }
 
 // Steps per second: four per beat at 1/16, eight at 1/32.
@@ -158,6 +184,7 @@ void running1_16At120 (benchmark::State& state) { openEditorFor (state, 120.0 / 
 void running1_32At300 (benchmark::State& state) { openEditorFor (state, 300.0 / 60.0 * 8.0, 300.0f); }
 } // namespace
 
+BENCHMARK (emptyWindow)->Name ("Framework/EmptyWindow")->Iterations (10)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (atRest)->Name ("Editor/AtRest")->Iterations (10)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (running1_16At120)->Name ("Editor/Running_1_16_at_120")->Iterations (10)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (running1_32At300)->Name ("Editor/Running_1_32_at_300")->Iterations (10)->UseRealTime()->Unit (benchmark::kMillisecond);

@@ -66,12 +66,15 @@ void OrvantiEditor::timerCallback()
         repaint (area);
 
     shown = now;
-    statusReadout.setText (now.statusText());
+
+    // The readout keeps its own record: a whole paint may have moved `shown` on.
+    if (! now.showsSameStatusText (spoken))
+        statusReadout.setText (now.statusText());
 
     // Announced only when the clock starts or stops, not at every step.
-    if (now.clockRunning != announcedRunning)
-    {
-        announcedRunning = now.clockRunning;
+    const auto startedOrStopped = now.clockRunning != spoken.clockRunning;
+    spoken = now;
+
+    if (startedOrStopped)
         announce (now.statusText());
-    }
 }

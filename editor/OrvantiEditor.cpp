@@ -65,9 +65,8 @@ OrvantiEditor::OrvantiEditor (OrvantiProcessor& processorToEdit,
     }
 
     // Over the painted status line, drawing nothing; in front of the controls.
-    shown = readStatus();
-    announcedRunning = shown.clockRunning;
-    statusReadout.setText (shown.statusText());
+    shown = spoken = readStatus();
+    statusReadout.setText (spoken.statusText());
     addAndMakeVisible (statusReadout);
 
     // Tab and Shift-Tab stay within the window, in the visual order: the three

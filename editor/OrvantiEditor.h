@@ -51,9 +51,8 @@ private:
     std::atomic<float>& currentBpm;
     std::atomic<bool>& clockRunning;
 
-    // What the face shows, and the running state last announced.
-    StatusSnapshot shown;
-    bool announcedRunning = false;
+    // What the face shows, and what the status readout last said.
+    StatusSnapshot shown, spoken;
     StatusReadout statusReadout;
 
     // Each attachment is declared after its control, so it is destroyed first.

@@ -12,6 +12,15 @@ juce::String StatusSnapshot::statusText() const
     return clockRunning ? juce::String (currentBpm, 1) + " BPM" : juce::String ("Host stopped / Guitar passes through");
 }
 
+bool StatusSnapshot::showsSameStatusText (const StatusSnapshot& other) const
+{
+    if (clockRunning != other.clockRunning)
+        return false;
+
+    // Compared as text: a tempo that moves within its shown decimal changes nothing.
+    return ! clockRunning || juce::exactlyEqual (currentBpm, other.currentBpm) || statusText() == other.statusText();
+}
+
 std::vector<juce::Rectangle<int>> changedAreas (const StatusSnapshot& previous, const StatusSnapshot& current)
 {
     using namespace OrvantiEditorLayout;
@@ -26,8 +35,7 @@ std::vector<juce::Rectangle<int>> changedAreas (const StatusSnapshot& previous, 
             areas.push_back (tileRepaintBounds (now));
     }
 
-    // Compared as text: a tempo that moves within its shown decimal repaints nothing.
-    if (previous.statusText() != current.statusText())
+    if (! previous.showsSameStatusText (current))
         areas.push_back (statusBounds());
 
     return areas;

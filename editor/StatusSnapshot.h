@@ -18,6 +18,10 @@ struct StatusSnapshot
 
     /** The status line: the running tempo, or that the host is stopped. */
     juce::String statusText() const;
+
+    /** Whether the two show the same status line; formats text only when the
+        tempo itself moved, so that a tick at rest costs next to nothing. */
+    bool showsSameStatusText (const StatusSnapshot& other) const;
 };
 
 /** The parts of the face whose pixels differ between two snapshots: the tile
