@@ -4,6 +4,7 @@
 // one second of the message loop; the counters give the editor process's CPU
 // and, when ORVANTI_XSERVER_PID names it, the X server's, in percent of a core.
 
+#include "editor/OrvantiEditor.h"
 #include "plugin/OrvantiProcessor.h"
 #include "support/MessageLoop.h"
 
@@ -184,6 +185,19 @@ void running1_16At120 (benchmark::State& state) { openEditorFor (state, 120.0 / 
 void running1_32At300 (benchmark::State& state) { openEditorFor (state, 300.0 / 60.0 * 8.0, 300.0f); }
 } // namespace
 
+/** One tick of the editor's timer alone, called directly, with nothing changed:
+    what the editor itself spends twenty times a second at rest. */
+void timerTickAtRest (benchmark::State& state)
+{
+    OrvantiProcessor processor;
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto& orvantiEditor = dynamic_cast<OrvantiEditor&> (*editor);
+
+    for (auto _ : state)
+        orvantiEditor.timerCallback();
+}
+
+BENCHMARK (timerTickAtRest)->Name ("Editor/TimerTickAtRest");
 BENCHMARK (emptyWindow)->Name ("Framework/EmptyWindow")->Iterations (10)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (atRest)->Name ("Editor/AtRest")->Iterations (10)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (running1_16At120)->Name ("Editor/Running_1_16_at_120")->Iterations (10)->UseRealTime()->Unit (benchmark::kMillisecond);
