@@ -5,7 +5,6 @@
 
 namespace
 {
-// The captions under the knobs are the parameters' names.
 const char* const helpText = "Live uses the Tempo knob. Host follows REAPER playback. Stutter repeats a slice of recent guitar audio.";
 } // namespace
 
@@ -51,6 +50,7 @@ void OrvantiEditor::paint (juce::Graphics& g)
 
     g.setColour (textColour);
 
+    // The captions under the knobs are the parameters' names.
     for (int k = 0; k < (int) OrvantiParameters::controls.size(); ++k)
         g.drawText (OrvantiParameters::controls[(size_t) k].name, knobCaptionBounds (k), juce::Justification::centred, true);
 
