@@ -5,10 +5,6 @@
 
 namespace
 {
-// The captions over the selectors are the face's own words; those under the
-// knobs are the parameters' names.
-const std::array<const char*, 3> optionCaptions { "Clock", "Step rate", "Stutter" };
-
 const char* const helpText = "Live uses the Tempo knob. Host follows REAPER playback. Stutter repeats a slice of recent guitar audio.";
 } // namespace
 
@@ -16,7 +12,13 @@ void OrvantiEditor::paint (juce::Graphics& g)
 {
     using namespace OrvantiEditorLayout;
 
-    // Fonts are made on every call; nothing is cached between frames.
+    // A paint of the whole face (the window uncovered, a snapshot image) shows
+    // the status as it is now; a partial one draws what the timer last read, so
+    // the parts it repaints agree with the rest.
+    if (g.getClipBounds().contains (getLocalBounds()))
+        shown = readStatus();
+
+    // Fonts are made on every call; nothing else is cached between frames.
     const juce::Font titleFont (juce::FontOptions (30.0f, juce::Font::bold));
     const juce::Font bodyFont (juce::FontOptions (15.0f));
     const juce::Font helpFont (juce::FontOptions (13.0f));
@@ -30,18 +32,14 @@ void OrvantiEditor::paint (juce::Graphics& g)
     g.setFont (bodyFont);
     g.drawText ("Guitar audio sequencer + stutter", 27, 57, 560, 23, juce::Justification::centredLeft, true);
 
-    // Each status field is one atomic load where it is used: the audio thread
-    // writes them without a lock, and a frame may mix two blocks' values.
-    const auto status = clockRunning.load() ? juce::String (currentBpm.load(), 1) + " BPM"
-                                            : juce::String ("Host stopped / Guitar passes through");
-    g.drawText (status, 480, 22, 372, 28, juce::Justification::centredRight, true);
+    g.drawText (shown.statusText(), statusBounds(), juce::Justification::centredRight, true);
 
     for (int k = 0; k < (int) optionCaptions.size(); ++k)
         g.drawText (optionCaptions[(size_t) k], optionCaptionBounds (k), juce::Justification::centredLeft, true);
 
     for (int i = 0; i < (int) numSteps; ++i)
     {
-        const auto lit = currentStep.load() == i && clockRunning.load();
+        const auto lit = shown.litStep() == i;
 
         g.setColour (lit ? litTileColour : ((i & 4) == 0 ? oddGroupTileColour : evenGroupTileColour));
         g.fillRoundedRectangle (tileBounds (i).toFloat(), tileCornerSize);
@@ -52,6 +50,7 @@ void OrvantiEditor::paint (juce::Graphics& g)
 
     g.setColour (textColour);
 
+    // The captions under the knobs are the parameters' names.
     for (int k = 0; k < (int) OrvantiParameters::controls.size(); ++k)
         g.drawText (OrvantiParameters::controls[(size_t) k].name, knobCaptionBounds (k), juce::Justification::centred, true);
 
@@ -61,5 +60,21 @@ void OrvantiEditor::paint (juce::Graphics& g)
 
 void OrvantiEditor::timerCallback()
 {
-    repaint (getLocalBounds());
+    const auto now = readStatus();
+
+    for (const auto& area : changedAreas (shown, now))
+        repaint (area);
+
+    shown = now;
+
+    // The readout keeps its own record: a whole paint may have moved `shown` on.
+    if (! now.showsSameStatusText (spoken))
+        statusReadout.setText (now.statusText());
+
+    // Announced only when the clock starts or stops, not at every step.
+    const auto startedOrStopped = now.clockRunning != spoken.clockRunning;
+    spoken = now;
+
+    if (startedOrStopped)
+        announce (now.statusText());
 }

@@ -35,6 +35,7 @@ OrvantiEditor::OrvantiEditor (OrvantiProcessor& processorToEdit,
 
         box.addItemList (choicesOf (parameters, stepId (n)), 1);
         box.setName (stepName (n));
+        box.setTitle (stepName (n));
         addAndMakeVisible (box);
         stepAttachments[i] = std::make_unique<ComboBoxAttachment> (parameters, stepId (n), box);
     }
@@ -45,6 +46,7 @@ OrvantiEditor::OrvantiEditor (OrvantiProcessor& processorToEdit,
     for (size_t k = 0; k < optionBoxes.size(); ++k)
     {
         optionBoxes[k].setName (options[k].id);
+        optionBoxes[k].setTitle (OrvantiEditorLayout::optionCaptions[k]);
         addAndMakeVisible (optionBoxes[k]);
         optionAttachments[k] = std::make_unique<ComboBoxAttachment> (parameters, options[k].id, optionBoxes[k]);
     }
@@ -57,9 +59,21 @@ OrvantiEditor::OrvantiEditor (OrvantiProcessor& processorToEdit,
         knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 100, 24);
         knob.setColour (juce::Slider::rotarySliderFillColourId, OrvantiEditorLayout::accentColour);
         knob.setName (controls[k].name);
+        knob.setTitle (controls[k].name);
         addAndMakeVisible (knob);
         knobAttachments[k] = std::make_unique<SliderAttachment> (parameters, controls[k].id, knob);
     }
+
+    // Over the painted status line, drawing nothing; in front of the controls.
+    shown = spoken = readStatus();
+    statusReadout.setText (spoken.statusText());
+    addAndMakeVisible (statusReadout);
+
+    // Tab and Shift-Tab stay within the window, in the visual order: the three
+    // selectors, the steps row by row, the knobs (the framework orders focus by
+    // position).
+    setTitle ("The Orvanti");
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 
     // Only now that every child exists, so that the first resized() places them all.
     setSize (OrvantiEditorLayout::width, OrvantiEditorLayout::height);
@@ -80,4 +94,11 @@ void OrvantiEditor::resized()
 
     for (int k = 0; k < (int) knobs.size(); ++k)
         knobs[(size_t) k].setBounds (knobBounds (k));
+
+    statusReadout.setBounds (statusBounds());
+}
+
+StatusSnapshot OrvantiEditor::readStatus() const
+{
+    return { currentStep.load(), currentBpm.load(), clockRunning.load() };
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "KeyboardControls.h"
+#include "StatusReadout.h"
+#include "StatusSnapshot.h"
 #include "plugin/ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class OrvantiProcessor;
@@ -26,8 +30,18 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-private:
+    /** Twenty times a second: reads the live status and repaints only the parts
+        of the face it changed (nothing when nothing did). */
     void timerCallback() override;
+
+    /** Speaks a change of the running state (the status line's new text) through
+        the platform's screen reader; JUCE has no such service on Linux. */
+    std::function<void (const juce::String&)> announce = [] (const juce::String& text)
+    { juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::medium); };
+
+private:
+    /** The one place the three status fields are read, each with one atomic load. */
+    StatusSnapshot readStatus() const;
 
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -37,16 +51,20 @@ private:
     std::atomic<float>& currentBpm;
     std::atomic<bool>& clockRunning;
 
+    // What the face shows, and what the status readout last said.
+    StatusSnapshot shown, spoken;
+    StatusReadout statusReadout;
+
     // Each attachment is declared after its control, so it is destroyed first.
     static constexpr auto numSteps = (size_t) OrvantiParameters::numSteps;
     static constexpr auto numOptions = OrvantiParameters::options.size();
     static constexpr auto numKnobs = OrvantiParameters::controls.size();
 
-    std::array<juce::ComboBox, numSteps> stepBoxes;
+    std::array<ChoiceBox, numSteps> stepBoxes;
     std::array<std::unique_ptr<ComboBoxAttachment>, numSteps> stepAttachments;
-    std::array<juce::ComboBox, numOptions> optionBoxes;
+    std::array<ChoiceBox, numOptions> optionBoxes;
     std::array<std::unique_ptr<ComboBoxAttachment>, numOptions> optionAttachments;
-    std::array<juce::Slider, numKnobs> knobs;
+    std::array<Knob, numKnobs> knobs;
     std::array<std::unique_ptr<SliderAttachment>, numKnobs> knobAttachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvantiEditor)

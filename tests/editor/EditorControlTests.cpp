@@ -113,7 +113,10 @@ TEST_F (EditorControls, TwentyThreeNamedControlsWithTheirItemsAtFixedPlaces)
     EXPECT_EQ (editor->getWidth(), 880);
     EXPECT_EQ (editor->getHeight(), 510);
     EXPECT_FALSE (editor->isResizable());
-    ASSERT_EQ (editor->getNumChildComponents(), 23);
+    // The controls, then the status line's readout for assistive technology,
+    // which draws nothing.
+    ASSERT_EQ (editor->getNumChildComponents(), 24);
+    EXPECT_EQ (editor->getChildComponent (23)->getBounds(), juce::Rectangle<int> (480, 22, 372, 28));
 
     const auto checkBounds = [&] (const char* when)
     {
