@@ -21,6 +21,7 @@ packages=(
     xvfb xauth fonts-dejavu-core binutils-mingw-w64-x86-64 valgrind
     g++-mingw-w64-x86-64-posix wine64    # the Windows build and its tests
     libjack-jackd2-dev jackd2 xdotool sordi lv2-dev    # the LV2 and Standalone builds and their tests
+    nsis zip librsvg2-bin lintian desktop-file-utils    # scripts/package.sh and its tests
 )
 
 missing=()
