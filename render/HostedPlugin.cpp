@@ -18,9 +18,9 @@ juce::File resolvePluginBundle (const juce::String& requested)
 
     const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 
-#if defined(ORVANTI_BUNDLE_PATH) && defined(ORVANTI_BUILD_DIR)
-    // Run from its build tree, the renderer loads that build's bundle.
-    if (const juce::File built (ORVANTI_BUNDLE_PATH); built.exists() && executable.isAChildOf (juce::File (ORVANTI_BUILD_DIR)))
+#if defined(ORVANTI_BUNDLE_PATH) && defined(ORVANTI_RENDER_BUILD_DIR)
+    // Run where it was built, the renderer loads that build's bundle.
+    if (const juce::File built (ORVANTI_BUNDLE_PATH); built.exists() && executable.getParentDirectory() == juce::File (ORVANTI_RENDER_BUILD_DIR))
         return built;
 #endif
 
