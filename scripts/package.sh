@@ -122,7 +122,7 @@ sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installedSize/" -e "s/@DE
     packaging/debian/control.in > "$deb/DEBIAN/control"
 (cd "$deb" && find usr -type f | sort | xargs -d '\n' md5sum) > "$deb/DEBIAN/md5sums"
 normalise "$deb" "$deb/usr/bin/orvanti-render" "$deb/usr/bin/the-orvanti"
-dpkg-deb --root-owner-group -Zxz --build "$deb" "$out/the-orvanti_${version}_amd64.deb" >/dev/null
+dpkg-deb --root-owner-group -Zxz -z9 --build "$deb" "$out/the-orvanti_${version}_amd64.deb" >/dev/null
 
 #------------------------------------------------------------------------------
 # Windows: the zip, then the installer of the same bundle.
