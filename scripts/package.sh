@@ -148,6 +148,7 @@ files="$work/uninstall-files.nsh"
 ) > "$files"
 sizeKiB="$(du -sk --apparent-size "$windowsVst3" | cut -f1)"
 makensis -V2 -NOCD -DVERSION="$version" -DBUNDLE="$zipTree/The Orvanti.vst3" -DLICENSE="$zipTree/LICENSE.txt" \
+    -DTHIRD_PARTY="$zipTree/THIRD-PARTY.md" \
     -DSIZE_KB="$sizeKiB" -DFILES="$files" -DOUTFILE="$out/$windowsName-setup.exe" packaging/windows/installer.nsi >/dev/null
 
 #------------------------------------------------------------------------------

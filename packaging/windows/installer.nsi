@@ -3,6 +3,7 @@
 ;   VERSION    the product version         BUNDLE   the "The Orvanti.vst3" folder
 ;   LICENSE    the licence text (CRLF)      OUTFILE  the installer to write
 ;   SIZE_KB    the bundle's size in KiB     FILES    an include that removes the bundle's files
+;   THIRD_PARTY  THIRD-PARTY.md (CRLF), installed with the licence beside the uninstaller
 ; The plug-in goes where every VST3 host looks on 64-bit Windows, the 64-bit
 ; Common Files VST3 folder (no vendor subfolder); the uninstaller lives in
 ; Program Files\DAVU\The Orvanti. /S installs or uninstalls silently.
@@ -77,6 +78,8 @@ Section "${PRODUCT}"
     File /r "${BUNDLE}\*"
 
     SetOutPath "$INSTDIR"
+    File "/oname=LICENSE.txt" "${LICENSE}"
+    File "/oname=THIRD-PARTY.md" "${THIRD_PARTY}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -94,6 +97,8 @@ Section "Uninstall"
     ; Exactly the files this version installed, then each of its folders if
     ; nothing else is left in it: a file of the user's stays, and so does its folder.
     !include "${FILES}"
+    Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\THIRD-PARTY.md"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     RMDir "$PROGRAMFILES64\${PUBLISHER}"

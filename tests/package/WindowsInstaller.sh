@@ -34,6 +34,7 @@ waitForWine
 module="$vst3/The Orvanti.vst3/Contents/x86_64-win/The Orvanti.vst3"
 cmp "$builtModule" "$module" || { echo "the installed module is not the build's" >&2; exit 1; }
 [ -f "$vst3/The Orvanti.vst3/Contents/Resources/moduleinfo.json" ]
+[ -f "$drive/Program Files/DAVU/The Orvanti/LICENSE.txt" ] && [ -f "$drive/Program Files/DAVU/The Orvanti/THIRD-PARTY.md" ]
 [ ! -e "$drive/Program Files (x86)/Common Files/VST3/The Orvanti.vst3" ]
 
 fields="$("$wine" reg query "$key" /reg:64 | tr -d '\r')"
