@@ -137,19 +137,8 @@ crlf THIRD-PARTY.md "$zipTree/THIRD-PARTY.md"
 normalise "$zipTree"
 (cd "$work" && find "$windowsName" | sort | zip -X -q -9 "$out/$windowsName.zip" -@)
 
-# The uninstaller removes exactly the bundle's files, then its folders, deepest first.
-files="$work/uninstall-files.nsh"
-# shellcheck disable=SC2016 # $COMMONFILES64 is NSIS's, not the shell's
-(
-    cd "$windowsVst3"
-    find . -type f | sort | sed -e 's|^\./||' -e 's|/|\\|g' -e 's|.*|    Delete "$COMMONFILES64\\VST3\\The Orvanti.vst3\\&"|'
-    find . -mindepth 1 -type d | sort -r | sed -e 's|^\./||' -e 's|/|\\|g' -e 's|.*|    RMDir "$COMMONFILES64\\VST3\\The Orvanti.vst3\\&"|'
-    echo '    RMDir "$COMMONFILES64\VST3\The Orvanti.vst3"'
-) > "$files"
-sizeKiB="$(du -sk --apparent-size "$windowsVst3" | cut -f1)"
-makensis -V2 -NOCD -DVERSION="$version" -DBUNDLE="$zipTree/The Orvanti.vst3" -DLICENSE="$zipTree/LICENSE.txt" \
-    -DTHIRD_PARTY="$zipTree/THIRD-PARTY.md" \
-    -DSIZE_KB="$sizeKiB" -DFILES="$files" -DOUTFILE="$out/$windowsName-setup.exe" packaging/windows/installer.nsi >/dev/null
+bash packaging/windows/make-installer.sh "$zipTree/The Orvanti.vst3" "$version" "$zipTree/LICENSE.txt" \
+    "$zipTree/THIRD-PARTY.md" "$out/$windowsName-setup.exe"
 
 #------------------------------------------------------------------------------
 git archive --format=tar --prefix="the-orvanti-$version/" HEAD | gzip -9n > "$out/the-orvanti-$version-source.tar.gz"

@@ -1,5 +1,5 @@
-; The Windows installer of The Orvanti (NSIS 3, Debian's nsis). scripts/package.sh
-; runs makensis with these definitions:
+; The Windows installer of The Orvanti (NSIS 3, Debian's nsis). make-installer.sh
+; (from scripts/package.sh) runs makensis with these definitions:
 ;   VERSION    the product version         BUNDLE   the "The Orvanti.vst3" folder
 ;   LICENSE    the licence text (CRLF)      OUTFILE  the installer to write
 ;   SIZE_KB    the bundle's size in KiB     FILES    an include that removes the bundle's files

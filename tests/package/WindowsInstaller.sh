@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in a prefix of this test's own (its server
-# started and stopped here): /S installs the bundle into the 64-bit Common
+# started and stopped here): over an older version, whose files it replaces
+# (one that this version lacks is gone), /S installs the bundle into the 64-bit Common
 # Files VST3 folder and writes the uninstall key (64-bit view); the Windows
 # host renders the same bits through the installed copy as through the build
 # tree's; a second install leaves one copy; /S uninstall removes the bundle, the
 # uninstaller and the key, keeps a file of the user's beside the bundle, and
 # changes nothing else.
-#   WindowsInstaller.sh <dist> <work> <wine-run.sh> <orvanti-cross-host.exe> <build's module> <Linux orvanti-cross-host>
+#   WindowsInstaller.sh <source> <dist> <work> <wine-run.sh> <orvanti-cross-host.exe> <build's module> <Linux orvanti-cross-host>
 set -euo pipefail
-dist="$1" work="$2" wine="$3" windowsHost="$4" builtModule="$5" linuxHost="$6"
+source="$1" dist="$2" work="$3" wine="$4" windowsHost="$5" builtModule="$6" linuxHost="$7"
 setup="$(ls "$dist"/TheOrvanti-*-windows-x64-setup.exe)"
 version="$(basename "$setup" | sed 's/^TheOrvanti-\(.*\)-windows-x64-setup.exe$/\1/')"
 for f in "$windowsHost" "$builtModule"; do
@@ -29,8 +30,20 @@ snapshot() { (cd "$drive" && find . -path ./windows -prune -o -path './users/*/A
 waitForWine() { /usr/lib/wine/wineserver -w; }
 before="$(snapshot)"
 
+# An older release, whose bundle had a file that this one has not.
+older="$work/older/The Orvanti.vst3"
+mkdir -p "$(dirname "$older")"
+cp -R "$(dirname "$(dirname "$(dirname "$builtModule")")")" "$older"
+echo "retired" > "$older/Contents/Resources/retired.txt"
+sed 's/\r*$/\r/' "$source/LICENSE" > "$work/older/LICENSE.txt"
+bash "$source/packaging/windows/make-installer.sh" "$older" 1.9.0 "$work/older/LICENSE.txt" "$work/older/LICENSE.txt" "$work/older/setup.exe"
+"$wine" "$work/older/setup.exe" /S
+waitForWine
+[ -f "$vst3/The Orvanti.vst3/Contents/Resources/retired.txt" ] || { echo "the older release did not install" >&2; exit 1; }
+
 "$wine" "$setup" /S
 waitForWine
+[ ! -e "$vst3/The Orvanti.vst3/Contents/Resources/retired.txt" ] || { echo "the upgrade kept the older release's file" >&2; exit 1; }
 module="$vst3/The Orvanti.vst3/Contents/x86_64-win/The Orvanti.vst3"
 cmp "$builtModule" "$module" || { echo "the installed module is not the build's" >&2; exit 1; }
 [ -f "$vst3/The Orvanti.vst3/Contents/Resources/moduleinfo.json" ]
