@@ -70,6 +70,30 @@ tarball()
     tar -C "$work" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
         --format=gnu -cf - "$1" | gzip -9n > "$2"
 }
+# THIRD-PARTY.md, with the exact Debian packages this release was built from:
+# the shared libraries that the given Linux binaries link (from the machine's
+# installed packages) and what the Windows module links statically (the
+# compiler, and the sources scripts/setup.sh fetched into .deps/windows).
+# shellcheck disable=SC2016 # Markdown's backquotes, not the shell's
+thirdParty()
+{
+    local lib owner file
+    cat THIRD-PARTY.md
+    printf '\n## The exact packages of this release\n\nWritten by `scripts/package.sh` when it made this release.\n\n'
+    printf 'Linux, the shared libraries linked:\n\n| library | Debian package | source package and version |\n|---|---|---|\n'
+    objdump -p "$@" | awk '/NEEDED/ { print $2 }' | sort -u | while read -r lib; do
+        owner="$(dpkg -S "x86_64-linux-gnu/$lib" 2>/dev/null | grep -m 1 "/x86_64-linux-gnu/$lib\$" | cut -d: -f1)"
+        [ -n "$owner" ] || { echo "package.sh: no Debian package provides $lib" >&2; exit 1; }
+        echo "| \`$lib\` | \`$owner\` | $(dpkg-query -W -f='`${source:Package}` ${source:Version}' "$owner") |"
+    done
+    printf '\nWindows, linked statically:\n\n| Debian package | version |\n|---|---|\n'
+    dpkg-query -W -f='| `${source:Package}` (`${Package}`) | ${Version} |\n' g++-mingw-w64-x86-64-posix
+    for file in "$root"/.deps/windows/downloads/*.dsc "$root"/.deps/windows/downloads/*.deb; do
+        [ -e "$file" ] || continue
+        basename "$file" | sed -E 's/^([^_]+)_([^_]+)(_[^_]+)?\.(dsc|deb)$/| `\1` | \2 |/'
+    done
+}
+
 # A text file with Windows line ends.
 crlf() { sed 's/\r*$/\r/' "$1" > "$2"; }
 
@@ -83,7 +107,8 @@ cp "$render" "$tree/bin/orvanti-render"
 cp "$app" "$tree/bin/the-orvanti"
 strip --strip-unneeded -R .comment "$tree/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" "$tree/The Orvanti.lv2/libThe Orvanti.so"
 strip -R .comment "$tree/bin/orvanti-render" "$tree/bin/the-orvanti"
-cp LICENSE THIRD-PARTY.md packaging/linux/install.sh "$tree/"
+cp LICENSE packaging/linux/install.sh "$tree/"
+thirdParty "$render" "$app" "$vst3/Contents/x86_64-linux/The Orvanti.so" "$lv2/libThe Orvanti.so" > "$tree/THIRD-PARTY.md"
 echo "$version" > "$tree/VERSION"
 normalise "$tree" "$tree/install.sh" "$tree/bin/orvanti-render" "$tree/bin/the-orvanti"
 tarball "$linuxName" "$out/$linuxName.tar.gz"
@@ -104,7 +129,7 @@ done
 for page in orvanti-render the-orvanti; do
     gzip -9n < "packaging/linux/$page.1" > "$deb/usr/share/man/man1/$page.1.gz"
 done
-gzip -9n < THIRD-PARTY.md > "$doc/THIRD-PARTY.md.gz"
+gzip -9n < "$tree/THIRD-PARTY.md" > "$doc/THIRD-PARTY.md.gz"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -R -d "@$SOURCE_DATE_EPOCH")/" packaging/debian/changelog.in | gzip -9n > "$doc/changelog.gz"
 licenceText="$(sed -e 's/^[[:space:]]*$/./' -e 's/^/ /' LICENSE)"
 awk -v text="$licenceText" '{ if ($0 == "@AGPL_TEXT@") print text; else print }' packaging/debian/copyright.in |
@@ -133,7 +158,7 @@ cp -R "$windowsVst3" "$zipTree/"
 sed "s/<version>/$version/g" packaging/windows/README.txt > "$work/readme.txt"
 crlf "$work/readme.txt" "$zipTree/README.txt"
 crlf LICENSE "$zipTree/LICENSE.txt"
-crlf THIRD-PARTY.md "$zipTree/THIRD-PARTY.md"
+crlf "$tree/THIRD-PARTY.md" "$zipTree/THIRD-PARTY.md"
 normalise "$zipTree"
 (cd "$work" && find "$windowsName" | sort | zip -X -q -9 "$out/$windowsName.zip" -@)
 
