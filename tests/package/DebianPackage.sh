@@ -4,9 +4,10 @@
 # (found by default, beside it) and LV2 with the same bits as the build tree's
 # renderer; the JUCE host tests pass against the packaged bundles; the desktop
 # entry validates and its icon and the man pages are there.
-#   DebianPackage.sh <dist> <work> <lintian-allowed.txt> <build's orvanti-render> <HostedPluginTests> <Lv2HostTests>
+#   DebianPackage.sh <dist> <work> <lintian-allowed.txt> <build's orvanti-render> <host test programs...>
 set -euo pipefail
-dist="$1" work="$2" allowed="$3" builtRender="$4" vst3Tests="$5" lv2Tests="$6"
+dist="$1" work="$2" allowed="$3" builtRender="$4"
+shift 4
 deb="$(ls "$dist"/the-orvanti_*_amd64.deb)"
 version="$(dpkg-deb -f "$deb" Version)"
 rm -rf "$work" && mkdir -p "$work"
@@ -48,5 +49,5 @@ for f in default vst3 lv2; do
     cmp "$work/built.wav" "$work/$f.wav" || { echo "the packaged $f render differs from the build tree's" >&2; exit 1; }
 done
 
-ORVANTI_TEST_VST3_BUNDLE="$root/usr/lib/vst3/The Orvanti.vst3" ORVANTI_TEST_LV2_BUNDLE="$root/usr/lib/lv2/The Orvanti.lv2" \
-    bash -c '"$1" --gtest_brief=1 && "$2" --gtest_brief=1' _ "$vst3Tests" "$lv2Tests"
+export ORVANTI_TEST_VST3_BUNDLE="$root/usr/lib/vst3/The Orvanti.vst3" ORVANTI_TEST_LV2_BUNDLE="$root/usr/lib/lv2/The Orvanti.lv2"
+for program in "$@"; do "$program" --gtest_brief=1; done

@@ -4,9 +4,10 @@
 # renderer finds its bundle by default, a second install leaves one copy, and
 # --uninstall leaves the home exactly as it was (a file of the user's in ~/.vst3
 # and the folders that were there before stay).
-#   LinuxTarball.sh <dist> <work> <HostedPluginTests> <Lv2HostTests>
+#   LinuxTarball.sh <dist> <work> <host test programs...>
 set -euo pipefail
-dist="$1" work="$2" vst3Tests="$3" lv2Tests="$4"
+dist="$1" work="$2"
+shift 2
 tarball="$(ls "$dist"/the-orvanti-*-linux-x86_64.tar.gz)"
 rm -rf "$work" && mkdir -p "$work/home/.vst3"
 tar -C "$work" -xzf "$tarball"
@@ -26,9 +27,8 @@ done
 "$HOME/.local/bin/orvanti-render" --demo --demo-bars 1 "$work/demo.wav" # finds ~/.vst3's bundle by default
 # The host tests in a home of their own, which they may write to.
 mkdir -p "$work/test-home"
-installedHome="$HOME"
-HOME="$work/test-home" ORVANTI_TEST_VST3_BUNDLE="$installedHome/.vst3/The Orvanti.vst3" ORVANTI_TEST_LV2_BUNDLE="$installedHome/.lv2/The Orvanti.lv2" \
-    bash -c '"$1" --gtest_brief=1 && "$2" --gtest_brief=1' _ "$vst3Tests" "$lv2Tests"
+export ORVANTI_TEST_VST3_BUNDLE="$HOME/.vst3/The Orvanti.vst3" ORVANTI_TEST_LV2_BUNDLE="$HOME/.lv2/The Orvanti.lv2"
+for program in "$@"; do HOME="$work/test-home" "$program" --gtest_brief=1; done
 
 once="$(snapshot)"
 "$unpacked/install.sh"
