@@ -16,17 +16,27 @@ juce::File resolvePluginBundle (const juce::String& requested)
         return bundle;
     }
 
-#ifdef ORVANTI_BUNDLE_PATH
-    if (const juce::File built (ORVANTI_BUNDLE_PATH); built.exists())
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+
+#if defined(ORVANTI_BUNDLE_PATH) && defined(ORVANTI_RENDER_BUILD_DIR)
+    // Run where it was built, the renderer loads that build's bundle.
+    if (const juce::File built (ORVANTI_BUNDLE_PATH); built.exists() && executable.getParentDirectory() == juce::File (ORVANTI_RENDER_BUILD_DIR))
         return built;
 #endif
 
-    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/The Orvanti.vst3");
+    // Installed, it loads the bundle installed beside it (<prefix>/bin and
+    // <prefix>/lib/vst3), then the user's, then the system's.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const juce::File candidates[] { executable.getParentDirectory().getSiblingFile ("lib/vst3/The Orvanti.vst3"),
+        home.getChildFile (".vst3/The Orvanti.vst3"),
+        juce::File ("/usr/local/lib/vst3/The Orvanti.vst3"),
+        juce::File ("/usr/lib/vst3/The Orvanti.vst3") };
 
-    if (! installed.exists())
-        throw RenderError ("plug-in bundle not found: neither this build's bundle nor " + installed.getFullPathName() + " exists (build it, or give --plugin PATH)");
+    for (const auto& candidate : candidates)
+        if (candidate.isDirectory())
+            return candidate;
 
-    return installed;
+    throw RenderError ("plug-in bundle not found: no The Orvanti.vst3 beside this program, in ~/.vst3, /usr/local/lib/vst3 or /usr/lib/vst3 (install it, or give --plugin PATH)");
 }
 
 namespace

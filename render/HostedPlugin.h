@@ -2,8 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The bundle to load: `requested` if given, else the build tree's bundle, else
-    the one installed in ~/.vst3. */
+/** The bundle to load: `requested` if given; else, run from the build tree, that
+    build's bundle; else the first installed one of <prefix>/lib/vst3 beside the
+    program's <prefix>/bin, ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3. */
 juce::File resolvePluginBundle (const juce::String& requested);
 
 /** Loads the first plug-in of a bundle, as a DAW does: an LV2 bundle (a folder

@@ -119,6 +119,12 @@ int run (const juce::StringArray& arguments)
         return 0;
     }
 
+    if (options.showVersion)
+    {
+        std::cout << "orvanti-render " ORVANTI_VERSION "\n";
+        return 0;
+    }
+
     const auto bundle = resolvePluginBundle (options.pluginPath);
 
     // The input and the output paths are checked before the plug-in loads, so

@@ -126,6 +126,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
 
         if (argument == "--help" || argument == "-h")
             options.showHelp = true;
+        else if (argument == "--version")
+            options.showVersion = true;
         else if (argument == "--list")
             options.listParameters = true;
         else if (argument == "--demo")
@@ -208,7 +210,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             throw RenderError ("unknown option " + shownValue (argument) + " (see --help; a file whose name starts with - goes after --)");
     }
 
-    if (options.showHelp || options.listParameters)
+    if (options.showHelp || options.showVersion || options.listParameters)
         return options;
 
     if (arguments.contains ("--plot-range") && options.plotPath.isEmpty())
@@ -297,10 +299,13 @@ Options:
   --plot-range START:END plot only this part of the render, in seconds: 60:90,
                          60: (to the end) or :90 (default: all of it)
   --plugin PATH          the VST3 or LV2 bundle to load (default: this build's
-                         VST3 bundle, else ~/.vst3/The Orvanti.vst3); an LV2
-                         bundle renders stereo only
+                         VST3 bundle; installed, the first The Orvanti.vst3 in
+                         ../lib/vst3 beside this program, ~/.vst3,
+                         /usr/local/lib/vst3, /usr/lib/vst3); an LV2 bundle
+                         renders stereo only
   --list                 list the parameters with their current texts and choices
   --help                 show this text
+  --version              show the version
   --                     ends the options: what follows is a file name, even
                          one that starts with -
 

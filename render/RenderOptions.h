@@ -39,6 +39,7 @@ struct RenderOptions
     bool appendTail = false;
     bool listParameters = false;
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 /** Parses the arguments after the program name; throws RenderError with a

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace HostedPlugin
 {
 juce::File bundle()
 {
+    // The package tests point the same tests at a packaged or installed bundle.
+    if (const auto* installed = std::getenv ("ORVANTI_TEST_VST3_BUNDLE"))
+        return juce::File (installed);
+
     return juce::File (ORVANTI_BUNDLE_PATH);
 }
 

@@ -7,7 +7,7 @@
 /** The built bundle as a VST3 host sees it, through JUCE's VST3 hosting. */
 namespace HostedPlugin
 {
-/** The bundle folder of the build tree. */
+/** The bundle folder of the build tree, or ORVANTI_TEST_VST3_BUNDLE when set. */
 juce::File bundle();
 
 /** The module inside the bundle (Contents/x86_64-linux/<name>.so). */

@@ -10,7 +10,7 @@ TEST (PluginList, ShowsOneEffectTheOrvantiByDavu)
     const auto& d = *found.getFirst();
     EXPECT_EQ (d.name, "The Orvanti");
     EXPECT_EQ (d.manufacturerName, "DAVU");
-    EXPECT_EQ (d.version, "2.0.0");
+    EXPECT_EQ (d.version, ORVANTI_VERSION);
     EXPECT_EQ (d.category, "Fx|Modulation");
     EXPECT_EQ (d.pluginFormatName, "VST3");
     EXPECT_FALSE (d.isInstrument);

@@ -53,7 +53,7 @@ TEST (Vst3Factory, ListsTheComponentThenTheControllerWithOneIdentity)
         SCOPED_TRACE (info.category);
         EXPECT_EQ (Vst3::toString (info.name), "The Orvanti");
         EXPECT_EQ (Vst3::toString (info.vendor), "DAVU");
-        EXPECT_EQ (Vst3::toString (info.version), "2.0.0");
+        EXPECT_EQ (Vst3::toString (info.version), ORVANTI_VERSION);
         EXPECT_EQ (Vst3::toString (info.sdkVersion), "VST 3.7.12");
         EXPECT_STREQ (info.subCategories, "Fx|Modulation");
     }
@@ -111,7 +111,7 @@ TEST (Vst3ModuleInfo, AgreesWithTheFactory)
     ASSERT_TRUE (parsed.wasOk()) << parsed.getErrorMessage();
 
     EXPECT_EQ (info["Name"].toString(), "The Orvanti");
-    EXPECT_EQ (info["Version"].toString(), "2.0.0");
+    EXPECT_EQ (info["Version"].toString(), ORVANTI_VERSION);
     EXPECT_EQ (info["Factory Info"]["Vendor"].toString(), "DAVU");
     EXPECT_EQ (info["Factory Info"]["URL"].toString(), "");
     EXPECT_EQ (info["Factory Info"]["E-Mail"].toString(), "");

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace FormatTestSupport
 {
 juce::File bundle()
 {
+    // The package tests point the same tests at a packaged or installed bundle.
+    if (const auto* installed = std::getenv ("ORVANTI_TEST_LV2_BUNDLE"))
+        return juce::File (installed);
+
     return juce::File (ORVANTI_LV2_BUNDLE_PATH);
 }
 

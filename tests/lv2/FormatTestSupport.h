@@ -17,7 +17,7 @@ namespace FormatTestSupport
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-/** The LV2 bundle folder of the build tree. */
+/** The LV2 bundle folder of the build tree, or ORVANTI_TEST_LV2_BUNDLE when set. */
 juce::File bundle();
 
 /** A new instance of the bundle's plug-in through JUCE's LV2 hosting. */

@@ -1,0 +1,107 @@
+#!/bin/sh
+# Installs The Orvanti from this folder, or removes it again:
+#   ./install.sh                  for you: ~/.vst3, ~/.lv2 and ~/.local/bin
+#   sudo ./install.sh --system    for everyone: /usr/local/lib/vst3, /usr/local/lib/lv2, /usr/local/bin
+#   ./install.sh --uninstall      (with --system too, for the system-wide copy)
+# An install over an earlier one replaces it. It keeps a list of what it made
+# (files and folders) so that --uninstall removes exactly that: folders it did
+# not make, and files of yours beside the plug-ins, stay.
+set -eu
+
+here="$(cd "$(dirname "$0")" && pwd)"
+system=0
+uninstall=0
+for argument in "$@"; do
+    case "$argument" in
+        --system) system=1 ;;
+        --uninstall) uninstall=1 ;;
+        -h|--help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        *) echo "install.sh: unknown option $argument (see --help)" >&2; exit 2 ;;
+    esac
+done
+
+if [ "$system" -eq 1 ]; then
+    vst3Dir=/usr/local/lib/vst3
+    lv2Dir=/usr/local/lib/lv2
+    binDir=/usr/local/bin
+    listDir=/usr/local/share/the-orvanti
+else
+    : "${HOME:?install.sh: HOME is not set}"
+    vst3Dir="$HOME/.vst3"
+    lv2Dir="$HOME/.lv2"
+    binDir="$HOME/.local/bin"
+    listDir="${XDG_DATA_HOME:-$HOME/.local/share}/the-orvanti"
+fi
+list="$listDir/installed-files"
+items="The Orvanti.vst3|$vst3Dir
+The Orvanti.lv2|$lv2Dir
+orvanti-render|$binDir
+the-orvanti|$binDir"
+
+# Removes what the list names: its files and bundles first, then its folders,
+# deepest first, each only if nothing else is left in it.
+removeListed()
+{
+    [ -f "$list" ] || return 0
+    while IFS= read -r path; do rm -rf -- "$path"; done < "$list"
+    made="$(sed -n 's/^dir://p' "$list.dirs" 2>/dev/null | sort -r)"
+    rm -f -- "$list" "$list.dirs"
+    echo "$made" | while IFS= read -r dir; do
+        [ -z "$dir" ] || rmdir -- "$dir" 2>/dev/null || true
+    done
+}
+
+# Makes a folder and its missing parents, noting each one it makes.
+makeDir()
+{
+    [ -d "$1" ] && return 0
+    makeDir "$(dirname "$1")"
+    mkdir -- "$1"
+    echo "dir:$1" >> "$dirs"
+}
+
+if [ "$uninstall" -eq 1 ]; then
+    if [ ! -f "$list" ]; then
+        # No list (an install by hand, or the list was removed): the known names.
+        echo "$items" | while IFS='|' read -r name dir; do rm -rf -- "${dir:?}/$name"; done
+    fi
+    removeListed
+    echo "The Orvanti is removed."
+    exit 0
+fi
+
+for name in "The Orvanti.vst3" "The Orvanti.lv2" bin/orvanti-render bin/the-orvanti; do
+    [ -e "$here/$name" ] || { echo "install.sh: $here/$name is missing: unpack the whole archive" >&2; exit 1; }
+done
+
+# An earlier install is replaced: removing it first leaves none of its files behind.
+if [ -f "$list" ]; then
+    dirsKept="$(cat "$list.dirs" 2>/dev/null || true)"
+    rm -f -- "$list.dirs"
+    mv -- "$list" "$list.old"
+    while IFS= read -r path; do rm -rf -- "$path"; done < "$list.old"
+    rm -f -- "$list.old"
+else
+    dirsKept=""
+fi
+
+dirs="$(mktemp)"
+trap 'rm -f "$dirs"' EXIT
+[ -z "$dirsKept" ] || echo "$dirsKept" > "$dirs"
+makeDir "$listDir"
+: > "$list"
+echo "$items" | while IFS='|' read -r name dir; do
+    makeDir "$dir"
+    source="$here/$name"
+    [ -e "$source" ] || source="$here/bin/$name"
+    rm -rf -- "${dir:?}/$name"
+    cp -R -- "$source" "$dir/$name"
+    echo "$dir/$name" >> "$list"
+    echo "  $dir/$name"
+done
+cp -- "$dirs" "$list.dirs"
+echo "The Orvanti $(cat "$here/VERSION") is installed. Remove it with: $0 --uninstall$([ "$system" -eq 1 ] && echo ' --system')"
+case ":$PATH:" in
+    *":$binDir:"*) ;;
+    *) echo "Note: $binDir is not on your PATH; run the programs as $binDir/the-orvanti and $binDir/orvanti-render." ;;
+esac

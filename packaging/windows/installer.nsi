@@ -1,0 +1,106 @@
+; The Windows installer of The Orvanti (NSIS 3, Debian's nsis). make-installer.sh
+; (from scripts/package.sh) runs makensis with these definitions:
+;   VERSION    the product version         BUNDLE   the "The Orvanti.vst3" folder
+;   LICENSE    the licence text (CRLF)      OUTFILE  the installer to write
+;   SIZE_KB    the bundle's size in KiB     FILES    an include that removes the bundle's files
+;   THIRD_PARTY  THIRD-PARTY.md (CRLF), installed with the licence beside the uninstaller
+; The plug-in goes where every VST3 host looks on 64-bit Windows, the 64-bit
+; Common Files VST3 folder (no vendor subfolder); the uninstaller lives in
+; Program Files\DAVU\The Orvanti. /S installs or uninstalls silently.
+
+Unicode true
+Target amd64-unicode ; a 64-bit installer: $COMMONFILES64 is the real folder, and Debian's wine64 runs it
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin ; Common Files and the machine-wide uninstall key need it
+ManifestDPIAware true
+
+!include MUI2.nsh
+!include LogicLib.nsh
+
+!define PRODUCT "The Orvanti"
+!define PUBLISHER "DAVU"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+!define VST3_DIR "$COMMONFILES64\VST3"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\${PUBLISHER}\${PRODUCT}"
+BrandingText "${PRODUCT} ${VERSION}"
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT} installer"
+VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "FileDescription" "Installs ${PRODUCT} ${VERSION} (VST3)"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "DAVU, AGPL-3.0-or-later"
+
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, a guitar step-sequencer and stutter effect, as a VST3 plug-in into$\r$\n$\r$\n${VST3_DIR}\${PRODUCT}.vst3$\r$\n$\r$\nwhere every VST3 host finds it. An earlier version there is replaced."
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+!macro RequireAdmin
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 != "admin"
+        MessageBox MB_ICONSTOP|MB_OK "${PRODUCT} installs into Program Files: run this as an administrator." /SD IDOK
+        SetErrorLevel 740 ; ERROR_ELEVATION_REQUIRED
+        Quit
+    ${EndIf}
+!macroend
+
+Function .onInit
+    SetRegView 64
+    !insertmacro RequireAdmin
+FunctionEnd
+
+Function un.onInit
+    SetRegView 64
+    !insertmacro RequireAdmin
+FunctionEnd
+
+Section "${PRODUCT}"
+    ; Upgrade in place: the installed version's own uninstaller removes exactly
+    ; its files and key first (run where it is, so that this waits for it).
+    ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+        ExecWait '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
+        Delete "$INSTDIR\uninstall.exe"
+    ${EndIf}
+
+    SetOutPath "${VST3_DIR}\${PRODUCT}.vst3"
+    File /r "${BUNDLE}\*"
+
+    SetOutPath "$INSTDIR"
+    File "/oname=LICENSE.txt" "${LICENSE}"
+    File "/oname=THIRD-PARTY.md" "${THIRD_PARTY}"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "${VST3_DIR}\${PRODUCT}.vst3"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+    ; Exactly the files this version installed, then each of its folders if
+    ; nothing else is left in it: a file of the user's stays, and so does its folder.
+    !include "${FILES}"
+    Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\THIRD-PARTY.md"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+    RMDir "$PROGRAMFILES64\${PUBLISHER}"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Makes the release files from the Release builds (build/ for Linux, from
+# scripts/build.sh or test.sh; build-windows/ from scripts/build-windows.sh)
+# and the current commit, into dist/ (or --out DIR):
+#   TheOrvanti-<v>-windows-x64-setup.exe   NSIS installer (Common Files\VST3)
+#   TheOrvanti-<v>-windows-x64.zip         the Windows bundle, by hand
+#   the-orvanti_<v>_amd64.deb              Debian package
+#   the-orvanti-<v>-linux-x86_64.tar.gz    the Linux bundles and programs, with install.sh
+#   the-orvanti-<v>-source.tar.gz          git archive of HEAD
+#   SHA256SUMS
+# The version is the project's (CMakeLists.txt, through the build's cache).
+# Every file time is the commit's time and every archive lists its files in
+# name order, so two runs on one commit and one build give the same bytes.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+out="$root/dist"
+linuxBuild="$root/build"
+windowsBuild="$root/build-windows"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --out) out="$(mkdir -p "$2" && cd "$2" && pwd)"; shift 2 ;;
+        --linux-build) linuxBuild="$2"; shift 2 ;;
+        --windows-build) windowsBuild="$2"; shift 2 ;;
+        *) echo "usage: package.sh [--out DIR] [--linux-build DIR] [--windows-build DIR]" >&2; exit 2 ;;
+    esac
+done
+
+for tool in makensis dpkg-deb dpkg-shlibdeps rsvg-convert zip git; do
+    command -v "$tool" >/dev/null || { echo "package.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linuxBuild/CMakeCache.txt" 2>/dev/null || true)"
+[ -n "$version" ] || { echo "package.sh: no configured Linux build in $linuxBuild (run scripts/build.sh)" >&2; exit 1; }
+windowsVersion="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windowsBuild/CMakeCache.txt" 2>/dev/null || true)"
+[ "$windowsVersion" = "$version" ] || { echo "package.sh: the Windows build in $windowsBuild is not of version $version (run scripts/build-windows.sh)" >&2; exit 1; }
+
+artefacts="$linuxBuild/Orvanti_artefacts/Release"
+vst3="$artefacts/VST3/The Orvanti.vst3"
+lv2="$artefacts/LV2/The Orvanti.lv2"
+app="$artefacts/Standalone/The Orvanti"
+render="$linuxBuild/render/orvanti-render"
+windowsVst3="$windowsBuild/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"
+for f in "$vst3" "$lv2" "$app" "$render" "$windowsVst3"; do
+    [ -e "$f" ] || { echo "package.sh: $f is missing (build both Release builds first)" >&2; exit 1; }
+done
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    echo "package.sh: note: the work tree has uncommitted changes; the source archive holds HEAD only" >&2
+fi
+
+export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"
+rm -f "$out"/TheOrvanti-*-windows-x64* "$out"/the-orvanti[-_]* "$out/SHA256SUMS"
+
+# Fixed times and modes on a staged tree: folders and programs 755, the rest 644.
+normalise()
+{
+    find "$1" -type d -exec chmod 755 {} +
+    find "$1" -type f -exec chmod 644 {} +
+    [ $# -lt 2 ] || chmod 755 "${@:2}"
+    find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+# A tar.gz of one folder of $work, owned by root, in name order.
+tarball()
+{
+    tar -C "$work" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+        --format=gnu -cf - "$1" | gzip -9n > "$2"
+}
+# THIRD-PARTY.md, with the exact Debian packages this release was built from:
+# the shared libraries that the given Linux binaries link (from the machine's
+# installed packages) and what the Windows module links statically (the
+# compiler, and the sources scripts/setup.sh fetched into .deps/windows).
+# shellcheck disable=SC2016 # Markdown's backquotes, not the shell's
+thirdParty()
+{
+    local lib owner file
+    cat THIRD-PARTY.md
+    printf '\n## The exact packages of this release\n\nWritten by `scripts/package.sh` when it made this release.\n\n'
+    printf 'Linux, the shared libraries linked:\n\n| library | Debian package | source package and version |\n|---|---|---|\n'
+    objdump -p "$@" | awk '/NEEDED/ { print $2 }' | sort -u | while read -r lib; do
+        owner="$(dpkg -S "x86_64-linux-gnu/$lib" 2>/dev/null | grep -m 1 "/x86_64-linux-gnu/$lib\$" | cut -d: -f1)"
+        [ -n "$owner" ] || { echo "package.sh: no Debian package provides $lib" >&2; exit 1; }
+        echo "| \`$lib\` | \`$owner\` | $(dpkg-query -W -f='`${source:Package}` ${source:Version}' "$owner") |"
+    done
+    printf '\nWindows, linked statically:\n\n| Debian package | version |\n|---|---|\n'
+    dpkg-query -W -f='| `${source:Package}` (`${Package}`) | ${Version} |\n' g++-mingw-w64-x86-64-posix
+    for file in "$root"/.deps/windows/downloads/*.dsc "$root"/.deps/windows/downloads/*.deb; do
+        [ -e "$file" ] || continue
+        basename "$file" | sed -E 's/^([^_]+)_([^_]+)(_[^_]+)?\.(dsc|deb)$/| `\1` | \2 |/'
+    done
+}
+
+# A text file with Windows line ends.
+crlf() { sed 's/\r*$/\r/' "$1" > "$2"; }
+
+#------------------------------------------------------------------------------
+# Linux: the tarball, then the .deb from the same stripped programs.
+linuxName="the-orvanti-$version-linux-x86_64"
+tree="$work/$linuxName"
+mkdir -p "$tree/bin"
+cp -R "$vst3" "$lv2" "$tree/"
+cp "$render" "$tree/bin/orvanti-render"
+cp "$app" "$tree/bin/the-orvanti"
+strip --strip-unneeded -R .comment "$tree/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" "$tree/The Orvanti.lv2/libThe Orvanti.so"
+strip -R .comment "$tree/bin/orvanti-render" "$tree/bin/the-orvanti"
+cp LICENSE packaging/linux/install.sh "$tree/"
+thirdParty "$render" "$app" "$vst3/Contents/x86_64-linux/The Orvanti.so" "$lv2/libThe Orvanti.so" > "$tree/THIRD-PARTY.md"
+echo "$version" > "$tree/VERSION"
+normalise "$tree" "$tree/install.sh" "$tree/bin/orvanti-render" "$tree/bin/the-orvanti"
+tarball "$linuxName" "$out/$linuxName.tar.gz"
+
+deb="$work/deb"
+doc="$deb/usr/share/doc/the-orvanti"
+mkdir -p "$deb/DEBIAN" "$deb/usr/bin" "$deb/usr/lib/vst3" "$deb/usr/lib/lv2" "$doc" \
+    "$deb/usr/share/applications" "$deb/usr/share/man/man1" "$deb/usr/share/icons/hicolor/scalable/apps"
+cp -R "$tree/The Orvanti.vst3" "$deb/usr/lib/vst3/"
+cp -R "$tree/The Orvanti.lv2" "$deb/usr/lib/lv2/"
+cp "$tree/bin/orvanti-render" "$tree/bin/the-orvanti" "$deb/usr/bin/"
+cp packaging/linux/the-orvanti.desktop "$deb/usr/share/applications/"
+cp packaging/the-orvanti.svg "$deb/usr/share/icons/hicolor/scalable/apps/"
+for size in 16 24 32 48 64 128 256; do
+    mkdir -p "$deb/usr/share/icons/hicolor/${size}x$size/apps"
+    rsvg-convert -w "$size" -h "$size" packaging/the-orvanti.svg -o "$deb/usr/share/icons/hicolor/${size}x$size/apps/the-orvanti.png"
+done
+for page in orvanti-render the-orvanti; do
+    gzip -9n < "packaging/linux/$page.1" > "$deb/usr/share/man/man1/$page.1.gz"
+done
+gzip -9n < "$tree/THIRD-PARTY.md" > "$doc/THIRD-PARTY.md.gz"
+sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -R -d "@$SOURCE_DATE_EPOCH")/" packaging/debian/changelog.in | gzip -9n > "$doc/changelog.gz"
+licenceText="$(sed -e 's/^[[:space:]]*$/./' -e 's/^/ /' LICENSE)"
+awk -v text="$licenceText" '{ if ($0 == "@AGPL_TEXT@") print text; else print }' packaging/debian/copyright.in |
+    sed "s/@VERSION@/$version/" > "$doc/copyright"
+
+# The dependencies, from the libraries the programs and plug-ins link.
+mkdir -p "$work/shlibs/debian"
+printf 'Source: the-orvanti\n\nPackage: the-orvanti\nArchitecture: amd64\n' > "$work/shlibs/debian/control"
+depends="$(cd "$work/shlibs" && dpkg-shlibdeps -O "$deb/usr/bin/orvanti-render" "$deb/usr/bin/the-orvanti" \
+    "$deb/usr/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" \
+    "$deb/usr/lib/lv2/The Orvanti.lv2/libThe Orvanti.so" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
+[ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+installedSize="$(du -sk --apparent-size --exclude=DEBIAN "$deb" | cut -f1)"
+sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installedSize/" -e "s/@DEPENDS@/$depends/" \
+    packaging/debian/control.in > "$deb/DEBIAN/control"
+(cd "$deb" && find usr -type f | sort | xargs -d '\n' md5sum) > "$deb/DEBIAN/md5sums"
+normalise "$deb" "$deb/usr/bin/orvanti-render" "$deb/usr/bin/the-orvanti"
+dpkg-deb --root-owner-group -Zxz -z9 --build "$deb" "$out/the-orvanti_${version}_amd64.deb" >/dev/null
+
+#------------------------------------------------------------------------------
+# Windows: the zip, then the installer of the same bundle.
+windowsName="TheOrvanti-$version-windows-x64"
+zipTree="$work/$windowsName"
+mkdir -p "$zipTree"
+cp -R "$windowsVst3" "$zipTree/"
+sed "s/<version>/$version/g" packaging/windows/README.txt > "$work/readme.txt"
+crlf "$work/readme.txt" "$zipTree/README.txt"
+crlf LICENSE "$zipTree/LICENSE.txt"
+crlf "$tree/THIRD-PARTY.md" "$zipTree/THIRD-PARTY.md"
+normalise "$zipTree"
+(cd "$work" && find "$windowsName" | sort | zip -X -q -9 "$out/$windowsName.zip" -@)
+
+bash packaging/windows/make-installer.sh "$zipTree/The Orvanti.vst3" "$version" "$zipTree/LICENSE.txt" \
+    "$zipTree/THIRD-PARTY.md" "$out/$windowsName-setup.exe"
+
+#------------------------------------------------------------------------------
+git archive --format=tar --prefix="the-orvanti-$version/" HEAD | gzip -9n > "$out/the-orvanti-$version-source.tar.gz"
+
+(cd "$out" && sha256sum "$windowsName-setup.exe" "$windowsName.zip" "the-orvanti_${version}_amd64.deb" \
+    "$linuxName.tar.gz" "the-orvanti-$version-source.tar.gz" > SHA256SUMS)
+(cd "$out" && cut -d' ' -f3 SHA256SUMS | xargs -d '\n' du -k --apparent-size | sed 's/^/  KiB /')
+echo "package.sh: $out"

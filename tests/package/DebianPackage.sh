@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The .deb: lintian finds nothing beyond the allow-list; unpacked with
+# dpkg-deb -x, its orvanti-render renders the demo through the packaged VST3
+# (found by default, beside it) and LV2 with the same bits as the build tree's
+# renderer; the JUCE host tests pass against the packaged bundles; the desktop
+# entry validates and its icon and the man pages are there.
+#   DebianPackage.sh <dist> <work> <lintian-allowed.txt> <build's orvanti-render> <host test programs...>
+set -euo pipefail
+dist="$1" work="$2" allowed="$3" builtRender="$4"
+shift 4
+deb="$(ls "$dist"/the-orvanti_*_amd64.deb)"
+version="$(dpkg-deb -f "$deb" Version)"
+rm -rf "$work" && mkdir -p "$work"
+
+tags="$(lintian --tag-display-limit 0 -I --no-override "$deb" 2>/dev/null | awk '/^[EWIPX]: / { print $1, $3 }' | sort -u)"
+unexpected="$(echo "$tags" | awk 'NF' | grep -vwFf <(grep -v '^#' "$allowed" | awk 'NF') || true)"
+if [ -n "$unexpected" ]; then
+    echo "lintian tags outside $allowed:" >&2
+    echo "$unexpected" >&2
+    exit 1
+fi
+echo "lintian: $(echo "$tags" | awk 'NF' | wc -l) allowed tags"
+
+dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>=' || { echo "Depends lacks the shared libraries: $(dpkg-deb -f "$deb" Depends)" >&2; exit 1; }
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+for f in "usr/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" "usr/lib/lv2/The Orvanti.lv2/manifest.ttl" \
+         usr/bin/the-orvanti usr/share/man/man1/orvanti-render.1.gz usr/share/man/man1/the-orvanti.1.gz \
+         usr/share/doc/the-orvanti/copyright usr/share/doc/the-orvanti/changelog.gz usr/share/doc/the-orvanti/THIRD-PARTY.md.gz \
+         usr/share/icons/hicolor/48x48/apps/the-orvanti.png usr/share/icons/hicolor/scalable/apps/the-orvanti.svg; do
+    [ -e "$root/$f" ] || { echo "the package lacks /$f" >&2; exit 1; }
+done
+desktop-file-validate "$root/usr/share/applications/the-orvanti.desktop"
+grep -qx 'Exec=the-orvanti' "$root/usr/share/applications/the-orvanti.desktop"
+
+render="$root/usr/bin/orvanti-render"
+[ "$("$render" --version)" = "orvanti-render $version" ] || { echo "--version says: $("$render" --version)" >&2; exit 1; }
+
+# A home of its own: JUCE's LV2 hosting also loads ~/.lv2, and the renderer
+# would fall back to ~/.vst3.
+export HOME="$work/home"
+mkdir -p "$HOME"
+demo=(--demo --set step3=Stutter --set rate=1/32)
+"$builtRender" "${demo[@]}" --plugin "$(dirname "$builtRender")/../Orvanti_artefacts/Release/VST3/The Orvanti.vst3" "$work/built.wav"
+"$render" "${demo[@]}" "$work/default.wav"
+"$render" "${demo[@]}" --plugin "$root/usr/lib/vst3/The Orvanti.vst3" "$work/vst3.wav"
+"$render" "${demo[@]}" --plugin "$root/usr/lib/lv2/The Orvanti.lv2" "$work/lv2.wav"
+for f in default vst3 lv2; do
+    cmp "$work/built.wav" "$work/$f.wav" || { echo "the packaged $f render differs from the build tree's" >&2; exit 1; }
+done
+
+export ORVANTI_TEST_VST3_BUNDLE="$root/usr/lib/vst3/The Orvanti.vst3" ORVANTI_TEST_LV2_BUNDLE="$root/usr/lib/lv2/The Orvanti.lv2"
+for program in "$@"; do "$program" --gtest_brief=1; done

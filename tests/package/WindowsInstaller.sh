@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, in a prefix of this test's own (its server
+# started and stopped here): over an older version, whose files it replaces
+# (one that this version lacks is gone), /S installs the bundle into the 64-bit Common
+# Files VST3 folder and writes the uninstall key (64-bit view); the Windows
+# host renders the same bits through the installed copy as through the build
+# tree's; a second install leaves one copy; /S uninstall removes the bundle, the
+# uninstaller and the key, keeps a file of the user's beside the bundle, and
+# changes nothing else.
+#   WindowsInstaller.sh <source> <dist> <work> <wine-run.sh> <orvanti-cross-host.exe> <build's module> <Linux orvanti-cross-host>
+set -euo pipefail
+source="$1" dist="$2" work="$3" wine="$4" windowsHost="$5" builtModule="$6" linuxHost="$7"
+setup="$(ls "$dist"/TheOrvanti-*-windows-x64-setup.exe)"
+version="$(basename "$setup" | sed 's/^TheOrvanti-\(.*\)-windows-x64-setup.exe$/\1/')"
+for f in "$windowsHost" "$builtModule"; do
+    [ -e "$f" ] || { echo "$f is missing: build the Windows module (scripts/build-windows.sh)" >&2; exit 1; }
+done
+rm -rf "$work" && mkdir -p "$work"
+export WINEPREFIX="$work/prefix"
+trap '"$wine" --stop' EXIT
+"$wine" --init >/dev/null 2>&1
+
+drive="$WINEPREFIX/drive_c"
+vst3="$drive/Program Files/Common Files/VST3"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\The Orvanti'
+mkdir -p "$vst3"
+echo "a file of the user's" > "$vst3/notes.txt"
+# Wine's own folders (Temp, the registry files) change on their own.
+snapshot() { (cd "$drive" && find . -path ./windows -prune -o -path './users/*/AppData' -prune -o -path './users/*/Temp' -prune -o -printf '%y %s %p\n' | sort); }
+waitForWine() { /usr/lib/wine/wineserver -w; }
+before="$(snapshot)"
+
+# An older release, whose bundle had a file that this one has not.
+older="$work/older/The Orvanti.vst3"
+mkdir -p "$(dirname "$older")"
+cp -R "$(dirname "$(dirname "$(dirname "$builtModule")")")" "$older"
+echo "retired" > "$older/Contents/Resources/retired.txt"
+sed 's/\r*$/\r/' "$source/LICENSE" > "$work/older/LICENSE.txt"
+bash "$source/packaging/windows/make-installer.sh" "$older" 1.9.0 "$work/older/LICENSE.txt" "$work/older/LICENSE.txt" "$work/older/setup.exe"
+"$wine" "$work/older/setup.exe" /S
+waitForWine
+[ -f "$vst3/The Orvanti.vst3/Contents/Resources/retired.txt" ] || { echo "the older release did not install" >&2; exit 1; }
+
+"$wine" "$setup" /S
+waitForWine
+[ ! -e "$vst3/The Orvanti.vst3/Contents/Resources/retired.txt" ] || { echo "the upgrade kept the older release's file" >&2; exit 1; }
+module="$vst3/The Orvanti.vst3/Contents/x86_64-win/The Orvanti.vst3"
+cmp "$builtModule" "$module" || { echo "the installed module is not the build's" >&2; exit 1; }
+[ -f "$vst3/The Orvanti.vst3/Contents/Resources/moduleinfo.json" ]
+[ -f "$drive/Program Files/DAVU/The Orvanti/LICENSE.txt" ] && [ -f "$drive/Program Files/DAVU/The Orvanti/THIRD-PARTY.md" ]
+[ ! -e "$drive/Program Files (x86)/Common Files/VST3/The Orvanti.vst3" ]
+
+fields="$("$wine" reg query "$key" /reg:64 | tr -d '\r')"
+echo "$fields"
+expect() { echo "$fields" | grep -Eq "^ +$1 +$2 +$3\$" || { echo "uninstall key: $1 is not $3" >&2; exit 1; }; }
+expect DisplayName REG_SZ 'The Orvanti'
+expect DisplayVersion REG_SZ "$version"
+expect Publisher REG_SZ DAVU
+expect UninstallString REG_SZ '"C:\\Program Files\\DAVU\\The Orvanti\\uninstall.exe"'
+expect QuietUninstallString REG_SZ '"C:\\Program Files\\DAVU\\The Orvanti\\uninstall.exe" /S'
+expect EstimatedSize REG_DWORD '0x[0-9a-f]+'
+if "$wine" reg query "$key" /reg:32 >/dev/null 2>&1; then echo "the key is in the 32-bit view" >&2; exit 1; fi
+
+# The same host and case renders through the installed copy and through the build's.
+"$wine" "$windowsHost" render 'C:\Program Files\Common Files\VST3\The Orvanti.vst3\Contents\x86_64-win\The Orvanti.vst3' \
+    host-playing-128 "$work/installed.f32"
+"$wine" "$windowsHost" render "$builtModule" host-playing-128 "$work/built.f32"
+"$linuxHost" compare "$work/installed.f32" "$work/built.f32"
+
+installed="$(snapshot)"
+"$wine" "$setup" /S
+waitForWine
+[ "$(snapshot)" = "$installed" ] || { echo "a second install changed the files:" >&2; diff <(echo "$installed") <(snapshot) >&2; exit 1; }
+
+"$wine" 'C:\Program Files\DAVU\The Orvanti\uninstall.exe' /S
+waitForWine
+if "$wine" reg query "$key" /reg:64 >/dev/null 2>&1; then echo "the uninstall key is still there" >&2; exit 1; fi
+after="$(snapshot)"
+if [ "$after" != "$before" ]; then
+    echo "the uninstall left the files changed:" >&2
+    diff <(echo "$before") <(echo "$after") >&2 || true
+    exit 1
+fi
