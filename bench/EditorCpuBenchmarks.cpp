@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
@@ -57,7 +58,10 @@ void runMessageLoop (double seconds)
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (seconds));
 
     // JUCE's timers wake the loop (the editor's twenty times a second, the
-    // window's refresh timer more often).
+    // window's refresh timer while it has something to paint); one more at the
+    // end, for a window that asks for nothing, which would otherwise sleep on.
+    juce::Timer::callAfterDelay ((int) std::ceil (seconds * 1000.0) + 20, [] {}); // a timer may fire a little early
+
     while (std::chrono::steady_clock::now() < end)
         juce::detail::dispatchNextMessageOnSystemQueue (false);
 }
@@ -197,11 +201,14 @@ void timerTickAtRest (benchmark::State& state)
         orvantiEditor.timerCallback();
 }
 
-BENCHMARK (timerTickAtRest)->Name ("Editor/TimerTickAtRest");
 BENCHMARK (emptyWindow)->Name ("Framework/EmptyWindow")->Iterations (10)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (atRest)->Name ("Editor/AtRest")->Iterations (10)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (running1_16At120)->Name ("Editor/Running_1_16_at_120")->Iterations (10)->UseRealTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (running1_32At300)->Name ("Editor/Running_1_32_at_300")->Iterations (10)->UseRealTime()->Unit (benchmark::kMillisecond);
+// Last: it keeps the message thread busy for a second with no message loop
+// running, and JUCE's timer thread then waits out its own schedule; a window case
+// after it, whose loop sleeps until the next event, would wait with it.
+BENCHMARK (timerTickAtRest)->Name ("Editor/TimerTickAtRest");
 
 int main (int argc, char** argv)
 {
