@@ -188,7 +188,7 @@ TEST_P (HostedHostileState, IsRefusedOrRestoredThroughTheComponentAndLeavesNothi
     Vst3::Plugin plugin (module);
     ASSERT_TRUE (plugin.component);
 
-    const auto beforeBlock = StateBlocks::blockFromText (StateBlocks::stateText (HostileStateBlocks::paramsOf (StateBlocks::offDefaultSetting()), juce::String ("2")));
+    const auto beforeBlock = HostileStateBlocks::blockOf (StateBlocks::offDefaultSetting());
     ASSERT_TRUE (setState (plugin, withTrailer (beforeBlock, bypassData (true))));
     const auto before = componentState (plugin);
     ASSERT_EQ (HostileStateBlocks::savedStateFault (readSavedState (before).xml.get(), StateBlocks::offDefaultSetting()), "");
@@ -204,7 +204,7 @@ TEST_P (HostedHostileState, IsRefusedOrRestoredThroughTheComponentAndLeavesNothi
 
         // Byte for byte what the plug-in saves after a restore of its own block for these values.
         Vst3::Plugin own (module);
-        const auto ownBlock = StateBlocks::blockFromText (StateBlocks::stateText (HostileStateBlocks::paramsOf (*row.restored), juce::String ("2")));
+        const auto ownBlock = HostileStateBlocks::blockOf (*row.restored);
         ASSERT_TRUE (setState (own, withTrailer (ownBlock, bypassData (row.bypassAfter))));
         EXPECT_EQ (after, componentState (own)) << "the save differs from the plug-in's own for these values";
     }

@@ -15,7 +15,7 @@ namespace
 {
 juce::MemoryBlock blockOf (const Setting& setting)
 {
-    const auto bytes = StateBlocks::blockFromText (StateBlocks::stateText (HostileStateBlocks::paramsOf (setting), juce::String ("2")));
+    const auto bytes = HostileStateBlocks::blockOf (setting);
     return juce::MemoryBlock (bytes.data(), bytes.size());
 }
 

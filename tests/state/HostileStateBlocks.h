@@ -47,6 +47,12 @@ inline std::vector<StateBlocks::Param> paramsOf (const Setting& setting)
     return params;
 }
 
+/** A version-2 block holding `setting`, as the plug-in writes one. */
+inline Bytes blockOf (const Setting& setting)
+{
+    return StateBlocks::blockFromText (StateBlocks::stateText (paramsOf (setting), juce::String ("2")));
+}
+
 /** The version-2 text of restorableSetting, with extra attributes on the root and extra
     content inside it, before the parameters. */
 inline juce::String restorableText (const juce::String& rootAttributes = {}, const juce::String& content = {})
