@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/StepChoices.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -16,7 +18,7 @@ constexpr int height = 510;
 inline juce::Rectangle<int> statusBounds() { return { 480, 22, 372, 28 }; }
 
 // Sixteen step tiles in two rows of eight; each tile holds its number and its selector.
-constexpr int numTiles = 16;
+constexpr int numTiles = OrvantiSteps::numSteps;
 constexpr int tilesPerRow = 8;
 constexpr int tileLeft = 25, tileTop = 151;
 constexpr int tileWidth = 100, tileHeight = 78;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StepChoices.h"
+
 #include <juce_core/juce_core.h>
 
 #include <iterator>
@@ -8,33 +10,21 @@
     the item index as a float, whoever wrote it. */
 namespace OrvantiChoices
 {
-/** The step parameters' item indexes. */
-enum StepMode
-{
-    stepOff = 0,
-    stepPlay = 1,
-    stepStutter = 2
-};
-
 /** A choice's raw value as an item index: nearest integer, held to 0 .. numChoices - 1. */
 inline int readChoice (float rawValue, int numChoices) noexcept
 {
     return juce::jlimit (0, numChoices - 1, juce::roundToInt (rawValue));
 }
 
-constexpr int numStepModes = 3;
-
-/** Steps per beat of "1/4", "1/8", "1/16", "1/32". */
-inline constexpr int stepsPerBeatOfRate[] { 1, 2, 4, 8 };
-
 /** Repeat counts of "2 repeats" .. "8 repeats". */
 inline constexpr int repeatCountOfItem[] { 2, 3, 4, 8 };
 
-inline int readStepMode (float rawValue) noexcept { return readChoice (rawValue, numStepModes); }
+inline int readStepMode (float rawValue) noexcept { return readChoice (rawValue, OrvantiSteps::numModes); }
 
 inline int readStepsPerBeat (float rawValue) noexcept
 {
-    return stepsPerBeatOfRate[readChoice (rawValue, (int) std::size (stepsPerBeatOfRate))];
+    using OrvantiSteps::stepsPerBeatOfRate;
+    return stepsPerBeatOfRate[(size_t) readChoice (rawValue, (int) stepsPerBeatOfRate.size())];
 }
 
 inline int readRepeatCount (float rawValue) noexcept

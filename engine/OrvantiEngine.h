@@ -26,7 +26,7 @@ class OrvantiEngine
 {
 public:
     /** The raw values of "step1" to "step16". */
-    using StepValues = std::array<std::atomic<float>*, 16>;
+    using StepValues = std::array<std::atomic<float>*, OrvantiSteps::numSteps>;
 
     /** The live status: written here, read by the editor. */
     struct LiveStatus

@@ -196,7 +196,7 @@ void OrvantiEngine::processSegments (juce::AudioBuffer<float>& buffer, const Blo
         // A step entry; a Stutter step captures the input just before it.
         if (clock.running && (segment.stepIndex != enteredStep || segment.stepMode != enteredMode))
         {
-            if (segment.stepMode == OrvantiChoices::stepStutter)
+            if (segment.stepMode == OrvantiSteps::stutter)
             {
                 const auto sliceLengthWanted = juce::roundToInt (quotients.samplesPerStep / repeatCount);
                 captureSlice (sliceLengthWanted < 1 ? 1 : std::min (sliceLengthWanted, historyLength), numChannels);
@@ -214,12 +214,12 @@ void OrvantiEngine::processSegments (juce::AudioBuffer<float>& buffer, const Blo
         // before the mix overwrites it in place.
         auto wetSource = WetSource::silence;
 
-        if (segment.stepMode == OrvantiChoices::stepPlay)
+        if (segment.stepMode == OrvantiSteps::play)
         {
             playEnvelope (segmentBuffers, length, segment.stepFloor, positionsRise, controls);
             wetSource = WetSource::input;
         }
-        else if (segment.stepMode == OrvantiChoices::stepStutter && sliceLength > 0)
+        else if (segment.stepMode == OrvantiSteps::stutter && sliceLength > 0)
         {
             stutterSource<numChannels> (segmentBuffers, length, segment.stepFloor, positionsRise, repeatCount, controls, currentSlice());
             wetSource = WetSource::slice;

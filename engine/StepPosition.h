@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StepChoices.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,14 +11,14 @@
     how far into it, and how the live clock wraps round the loop. */
 namespace OrvantiStepPosition
 {
-constexpr int numSteps = 16;
+using OrvantiSteps::numSteps;
 
 /** A position this little below a whole step already counts as that step. */
 constexpr double stepNudge = 0.000000001;
 
 inline double stepFloorOf (double position) noexcept { return std::floor (position + stepNudge); }
 
-/** 0 .. 15 for any step floor: step 16 for -1. */
+/** 0 .. numSteps - 1 for any step floor: the last step for -1. */
 inline int stepIndexOf (double stepFloor) noexcept
 {
     const auto n = (int64_t) stepFloor;
@@ -26,11 +28,14 @@ inline int stepIndexOf (double stepFloor) noexcept
 /** In [0, 1): a nudged position's fraction is 0, not slightly below it. */
 inline double stepFractionOf (double position, double stepFloor) noexcept { return std::max (position - stepFloor, 0.0); }
 
-/** The live clock's next phase from x = phase + increment, in [0, 16). Strictly
-    between 0 and 16 the wrap subtracts 16 x 0, so x stands as it is. */
+/** The live clock's next phase from x = phase + increment, in [0, numSteps).
+    Strictly between 0 and numSteps the wrap subtracts numSteps x 0, so x stands
+    as it is. */
 inline double wrapPhase (double x) noexcept
 {
-    return (x > 0.0 && x < 16.0) ? x : x - 16.0 * std::floor (x * 0.0625);
+    static_assert ((numSteps & (numSteps - 1)) == 0, "x * (1 / numSteps) must be exactly x / numSteps");
+    constexpr auto loop = (double) numSteps;
+    return (x > 0.0 && x < loop) ? x : x - loop * std::floor (x * (1.0 / loop));
 }
 
 /** The positions whose step floor is `stepFloor`: from `low` up to but not

@@ -2,9 +2,7 @@
 
 #include "engine/ChoiceReading.h"
 
-// The engine reads the item indexes: its tables must cover the same items.
-static_assert (OrvantiParameters::stepItems.size() == OrvantiChoices::numStepModes);
-static_assert (OrvantiParameters::options[OrvantiParameters::rateOption].numItems == std::size (OrvantiChoices::stepsPerBeatOfRate));
+// The engine reads the item indexes: its table must cover the same items.
 static_assert (OrvantiParameters::options[OrvantiParameters::repeatsOption].numItems == std::size (OrvantiChoices::repeatCountOfItem));
 
 namespace OrvantiParameters
@@ -23,7 +21,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     for (int n = 1; n <= numSteps; ++n)
         layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { stepId (n), 1 },
             stepName (n),
-            juce::StringArray (stepItems.data(), (int) stepItems.size()),
+            juce::StringArray (OrvantiSteps::modeItems.data(), OrvantiSteps::numModes),
             defaultPattern[(size_t) (n - 1)]));
 
     for (const auto& option : options)

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "engine/StepChoices.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 
-/** The twenty-three parameters of the plug-in: every ID, name, item list, range
-    and default is stated here and nowhere else. In host order: the sixteen
-    steps, the three options, the four controls. */
+/** The twenty-three parameters of the plug-in: every ID, name, range and
+    default is stated here and nowhere else, and every item list here or, for
+    the lists the renderer reads too, in StepChoices.h. In host order: the
+    sixteen steps, the three options, the four controls. */
 namespace OrvantiParameters
 {
-constexpr int numSteps = 16;
-
-/** The step parameters' items; the engine reads their indexes as step modes. */
-inline constexpr std::array<const char*, 3> stepItems { "Off", "Play", "Stutter" };
+using OrvantiSteps::numSteps;
 
 /** Default item index of step1 .. step16 (Off 0, Play 1, Stutter 2). */
 constexpr std::array<int, numSteps> defaultPattern { 1, 1, 0, 2, 1, 0, 1, 2, 1, 1, 0, 2, 1, 1, 2, 2 };
@@ -41,8 +41,8 @@ enum Option
 };
 
 inline constexpr std::array<OptionFacts, 3> options { {
-    { "clock", "Clock", { "Live", "Host" }, 2, 0 },
-    { "rate", "Step rate", { "1/4", "1/8", "1/16", "1/32" }, 4, 2 },
+    { "clock", "Clock", { OrvantiSteps::clockItems[0], OrvantiSteps::clockItems[1] }, (int) OrvantiSteps::clockItems.size(), 0 },
+    { "rate", "Step rate", OrvantiSteps::rateItems, (int) OrvantiSteps::rateItems.size(), 2 },
     { "repeats", "Stutter repeats", { "2 repeats", "3 repeats", "4 repeats", "8 repeats" }, 4, 2 },
 } };
 

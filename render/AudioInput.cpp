@@ -27,7 +27,6 @@ public:
         , stream (file)
         , path (file.getFullPathName())
     {
-        formatName = layout.formatName;
         sampleRate = layout.sampleRate;
         numChannels = layout.numChannels;
         format = layout.format;
@@ -103,7 +102,6 @@ public:
     BufferInput (juce::AudioBuffer<float> samplesToPlay, double rate, SampleFormat sampleFormat)
         : samples (std::move (samplesToPlay))
     {
-        formatName = "built-in";
         sampleRate = rate;
         numChannels = samples.getNumChannels();
         format = sampleFormat;

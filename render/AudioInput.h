@@ -17,7 +17,6 @@ public:
         or shorter than the file said. */
     virtual int read (juce::AudioBuffer<float>& buffer, int numSamples) = 0;
 
-    juce::String formatName; // "WAV", "AIFF", "AIFF-C", "FLAC", "built-in"
     double sampleRate = 48000.0;
     int numChannels = 2;
     SampleFormat format;

@@ -18,7 +18,6 @@ public:
         , start (streamStart)
         , decoder (FLAC__stream_decoder_new())
     {
-        formatName = "FLAC";
     }
 
     ~FlacInput() override

@@ -51,9 +51,6 @@ public:
     /** The path as given, for messages. */
     const juce::File& path() const { return given; }
 
-    /** Where the file goes once symbolic links are followed. */
-    const juce::File& targetPath() const { return target; }
-
 private:
     class Stream;
 

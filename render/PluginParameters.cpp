@@ -4,12 +4,40 @@
 #include "RenderError.h"
 #include "TextNumbers.h"
 
+#include "engine/StepChoices.h"
+
+namespace
+{
+template <size_t numItems>
+juce::StringArray itemList (const std::array<const char*, numItems>& items)
+{
+    return juce::StringArray (items.data(), (int) numItems);
+}
+
+/** The items of a choice the renderer reads by index; none for the others. */
+juce::StringArray itemsReadByIndex (const juce::String& textId)
+{
+    if (textId.startsWith ("step"))
+        return itemList (OrvantiSteps::modeItems);
+
+    if (textId == "rate")
+        return itemList (OrvantiSteps::rateItems);
+
+    if (textId == "clock")
+        return itemList (OrvantiSteps::clockItems);
+
+    return {};
+}
+} // namespace
+
+juce::String PluginParameters::stepId (int n) { return "step" + juce::String (n); }
+
 juce::StringArray PluginParameters::textIds()
 {
     juce::StringArray ids;
 
-    for (int n = 1; n <= 16; ++n)
-        ids.add ("step" + juce::String (n));
+    for (int n = 1; n <= OrvantiSteps::numSteps; ++n)
+        ids.add (stepId (n));
 
     ids.addArray ({ "clock", "rate", "repeats", "tempo", "gate", "mix", "level" });
     return ids;
@@ -31,20 +59,24 @@ PluginParameters::PluginParameters (juce::AudioPluginInstance& plugin)
         entry.textId = textId;
         entry.parameter = *match;
 
-        const auto numSteps = entry.parameter->getNumSteps();
+        const auto numValues = entry.parameter->getNumSteps();
 
-        if (entry.parameter->isDiscrete() && numSteps >= 2 && numSteps <= 64)
+        if (entry.parameter->isDiscrete() && numValues >= 2 && numValues <= 64)
         {
-            for (int k = 0; k < numSteps; ++k)
-                entry.items.add (entry.parameter->getText ((float) k / (float) (numSteps - 1), 256));
+            for (int k = 0; k < numValues; ++k)
+                entry.items.add (entry.parameter->getText ((float) k / (float) (numValues - 1), 256));
         }
         else
         {
             entry.minimumText = entry.parameter->getText (0.0f, 256);
             entry.maximumText = entry.parameter->getText (1.0f, 256);
-            entry.minimum = parseWholeNumber (entry.minimumText).value_or (0.0);
-            entry.maximum = parseWholeNumber (entry.maximumText).value_or (0.0);
+            entry.minimum = parseNumber (entry.minimumText).value_or (0.0);
+            entry.maximum = parseNumber (entry.maximumText).value_or (0.0);
         }
+
+        if (const auto expected = itemsReadByIndex (textId); ! expected.isEmpty() && entry.items != expected)
+            throw RenderError ("the loaded plug-in's \"" + textId + "\" has the choices \"" + entry.items.joinIntoString (", ")
+                               + "\", not \"" + expected.joinIntoString (", ") + "\"; is it this version of The Orvanti?");
 
         entries.push_back (entry);
     }
@@ -83,7 +115,7 @@ float PluginParameters::valueFor (const Entry& entry, const juce::String& text) 
         return value;
     }
 
-    const auto number = parseWholeNumber (text);
+    const auto number = parseNumber (text);
 
     if (! number)
         throw RenderError (entry.textId + ": \"" + shownValue (text) + "\" is not a number; " + entry.validTexts());
@@ -112,6 +144,17 @@ void PluginParameters::apply (const std::vector<std::pair<juce::String, juce::St
 juce::String PluginParameters::currentText (const juce::String& textId) const
 {
     return find (textId).parameter->getCurrentValueAsText();
+}
+
+int PluginParameters::currentIndex (const juce::String& textId) const
+{
+    const auto& entry = find (textId);
+
+    if (entry.items.isEmpty())
+        throw RenderError ("\"" + textId + "\" is a number, not a choice");
+
+    const auto last = entry.items.size() - 1;
+    return juce::jlimit (0, last, juce::roundToInt (entry.parameter->getValue() * (float) last));
 }
 
 juce::String PluginParameters::describe() const

@@ -23,11 +23,19 @@ public:
     /** The text the plug-in shows for the parameter's current value. */
     juce::String currentText (const juce::String& textId) const;
 
+    /** A choice's current item index, read from its normalised value. The
+        steps', the rate's and the clock's items are checked on loading to be
+        those of StepChoices.h, so their indexes mean what the engine's mean. */
+    int currentIndex (const juce::String& textId) const;
+
     /** One line per parameter: ID, current text and the valid texts. */
     juce::String describe() const;
 
     /** The text IDs of the plug-in's parameters, in host order. */
     static juce::StringArray textIds();
+
+    /** "step1" .. "step16"; n counts from 1. */
+    static juce::String stepId (int n);
 
 private:
     struct Entry

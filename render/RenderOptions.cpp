@@ -1,33 +1,31 @@
 #include "RenderOptions.h"
 
+#include "PluginParameters.h"
 #include "RenderError.h"
+#include "StepTimeline.h"
 #include "TextNumbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr int numSteps = 16;
+using OrvantiSteps::numSteps;
 
+/** The item text of the step mode with this letter, in either case; empty for none. */
 juce::String stepModeForLetter (juce::juce_wchar letter)
 {
-    switch (juce::CharacterFunctions::toUpperCase (letter))
-    {
-        case 'O':
-            return "Off";
-        case 'P':
-            return "Play";
-        case 'S':
-            return "Stutter";
-        default:
-            return {};
-    }
+    for (int mode = 0; mode < OrvantiSteps::numModes; ++mode)
+        if (letterOf ((OrvantiSteps::Mode) mode) == juce::String::charToString (juce::CharacterFunctions::toUpperCase (letter)))
+            return OrvantiSteps::modeItems[(size_t) mode];
+
+    return {};
 }
 
 void addPattern (RenderOptions& options, const juce::String& pattern)
 {
     if (pattern.length() != numSteps)
-        throw RenderError ("--pattern needs 16 letters, one per step (O Off, P Play, S Stutter); got " + juce::String (pattern.length()) + ": \"" + shownValue (pattern) + "\"");
+        throw RenderError ("--pattern needs " + juce::String (numSteps) + " letters, one per step (O Off, P Play, S Stutter); got " + juce::String (pattern.length()) + ": \"" + shownValue (pattern) + "\"");
 
     for (int i = 0; i < numSteps; ++i)
     {
@@ -36,15 +34,15 @@ void addPattern (RenderOptions& options, const juce::String& pattern)
         if (mode.isEmpty())
             throw RenderError ("--pattern letter " + juce::String (i + 1) + " is \"" + juce::String::charToString (pattern[i]) + "\"; valid letters: O (Off), P (Play), S (Stutter)");
 
-        options.settings.emplace_back ("step" + juce::String (i + 1), mode);
+        options.settings.emplace_back (PluginParameters::stepId (i + 1), mode);
     }
 }
 
-bool isWholeNumber (double value) { return std::floor (value) >= value && std::floor (value) <= value; }
+bool isInteger (double value) { return std::floor (value) >= value && std::floor (value) <= value; }
 
 double numberArgument (const juce::String& option, const juce::String& text)
 {
-    const auto value = parseWholeNumber (text);
+    const auto value = parseNumber (text);
 
     if (! value)
         throw RenderError (option + " needs a number, not \"" + shownValue (text) + "\"");
@@ -70,7 +68,7 @@ RenderOptions::PlotRange plotRangeArgument (const juce::String& text)
 
     if (startText.isNotEmpty())
     {
-        const auto start = parseWholeNumber (startText);
+        const auto start = parseNumber (startText);
 
         if (! start || ! std::isfinite (*start))
             throw malformed();
@@ -80,7 +78,7 @@ RenderOptions::PlotRange plotRangeArgument (const juce::String& text)
 
     if (endText.isNotEmpty())
     {
-        range.end = parseWholeNumber (endText);
+        range.end = parseNumber (endText);
 
         if (! range.end || ! std::isfinite (*range.end))
             throw malformed();
@@ -136,7 +134,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         {
             const auto bars = numberArgument (argument, value());
 
-            if (bars < 1 || bars > 64 || ! isWholeNumber (bars))
+            if (bars < 1 || bars > 64 || ! isInteger (bars))
                 throw RenderError ("--demo-bars must be a whole number from 1 to 64, not " + shownValue (arguments[i]));
 
             options.demoBars = (int) bars;
@@ -170,12 +168,15 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             addPattern (options, value().trim());
         else if (argument == "--clock")
         {
-            const auto clock = value().toLowerCase();
+            // The clock's own items, in any case: live or host.
+            const auto clock = value();
+            const auto item = std::find_if (OrvantiSteps::clockItems.begin(), OrvantiSteps::clockItems.end(), [&clock] (const char* text)
+                { return clock.equalsIgnoreCase (text); });
 
-            if (clock != "live" && clock != "host")
+            if (item == OrvantiSteps::clockItems.end())
                 throw RenderError ("--clock must be live or host, not \"" + shownValue (arguments[i]) + "\"");
 
-            options.settings.emplace_back ("clock", clock == "host" ? "Host" : "Live");
+            options.settings.emplace_back ("clock", *item);
         }
         else if (argument == "--host-bpm")
         {
@@ -199,7 +200,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         {
             const auto size = numberArgument (argument, value());
 
-            if (size < 1 || size > 65536 || ! isWholeNumber (size))
+            if (size < 1 || size > 65536 || ! isInteger (size))
                 throw RenderError ("--block-size must be a whole number of samples from 1 to 65536, not " + shownValue (arguments[i]));
 
             options.blockSize = (int) size;

@@ -31,7 +31,6 @@ struct RenderOptions
     /** Parameter settings as given, in order: text ID and the text to apply. */
     std::vector<std::pair<juce::String, juce::String>> settings;
 
-    bool hostClock = false;
     std::optional<double> hostBpm;
     std::optional<double> startPpq;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 namespace RenderPlot
 {
@@ -17,23 +18,18 @@ namespace
     const juce::Colour inputColour { 0xff8fb3e0 };
     const juce::Colour nonFiniteColour { 0xffff3b3b };
 
-    juce::Colour colourFor (StepTimeline::Mode mode)
+    juce::Colour colourFor (OrvantiSteps::Mode mode)
     {
         switch (mode)
         {
-            case StepTimeline::play:
+            case OrvantiSteps::play:
                 return juce::Colour (0xff4fd27a);
-            case StepTimeline::stutter:
+            case OrvantiSteps::stutter:
                 return juce::Colour (0xffffa23a);
-            case StepTimeline::off:
+            case OrvantiSteps::off:
             default:
                 return juce::Colour (0xff5b606b);
         }
-    }
-
-    const char* letterFor (StepTimeline::Mode mode)
-    {
-        return mode == StepTimeline::play ? "P" : (mode == StepTimeline::stutter ? "S" : "O");
     }
 
     juce::Font font (float size, bool bold = false)
@@ -85,12 +81,12 @@ namespace
             // Tints narrower than a pixel would pile up into a solid wash.
             if (tint && pixelsPerStep >= 1.0f)
             {
-                g.setColour (colourFor (step.mode).withAlpha (step.mode == StepTimeline::off ? 0.10f : 0.08f));
+                g.setColour (colourFor (step.mode).withAlpha (step.mode == OrvantiSteps::off ? 0.10f : 0.08f));
                 g.fillRect (juce::Rectangle<float> (x0, (float) lane.getY(), x1 - x0, (float) lane.getHeight()));
             }
 
             // Every step boundary when there is room, and the start of each loop while loops are apart.
-            if ((step.index == 0 && pixelsPerStep * 16.0f >= 4.0f) || pixelsPerStep >= 4.0f)
+            if ((step.index == 0 && pixelsPerStep * (float) OrvantiSteps::numSteps >= 4.0f) || pixelsPerStep >= 4.0f)
             {
                 g.setColour (juce::Colours::white.withAlpha (step.index == 0 ? 0.45f : 0.10f));
                 g.drawVerticalLine (juce::roundToInt (x0), (float) lane.getY(), (float) lane.getBottom());
@@ -105,7 +101,7 @@ namespace
         for (int column = 0; column < axis.area.getWidth(); ++column)
         {
             const auto from = axis.sampleAt (column), to = juce::jmax (axis.sampleAt (column + 1), from + 1);
-            double share[3] {};
+            double share[OrvantiSteps::numModes] {};
 
             while (step != last && step->end <= from)
                 ++step;
@@ -113,10 +109,10 @@ namespace
             for (auto* s = step; s != last && s->start < to; ++s)
                 share[s->mode] += (double) (juce::jmin (to, s->end) - juce::jmax (from, s->start));
 
-            const auto total = share[0] + share[1] + share[2];
+            const auto total = std::accumulate (std::begin (share), std::end (share), 0.0);
             auto bottom = (float) lane.getBottom();
 
-            for (const auto mode : { StepTimeline::play, StepTimeline::stutter, StepTimeline::off })
+            for (const auto mode : { OrvantiSteps::play, OrvantiSteps::stutter, OrvantiSteps::off })
             {
                 const auto h = total > 0.0 ? (float) (share[mode] / total) * (float) lane.getHeight() : 0.0f;
                 g.setColour (colourFor (mode));
@@ -146,9 +142,9 @@ namespace
 
             if (tile.getWidth() >= 12.0f)
             {
-                g.setColour (step.mode == StepTimeline::off ? textColour : juce::Colour (0xff101114));
+                g.setColour (step.mode == OrvantiSteps::off ? textColour : juce::Colour (0xff101114));
                 g.setFont (font (15.0f, true));
-                g.drawText (letterFor (step.mode), tile.withTrimmedBottom (12.0f), juce::Justification::centred);
+                g.drawText (letterOf (step.mode), tile.withTrimmedBottom (12.0f), juce::Justification::centred);
                 g.setFont (font (10.0f));
                 g.drawText (juce::String (step.index + 1), tile.withTrimmedTop (tile.getHeight() - 13.0f), juce::Justification::centred);
             }
@@ -254,10 +250,10 @@ namespace
 
     void drawLegend (juce::Graphics& g, juce::Rectangle<int> area)
     {
-        const std::pair<StepTimeline::Mode, const char*> entries[] {
-            { StepTimeline::play, "Play: guitar through, gated" },
-            { StepTimeline::stutter, "Stutter: a slice repeats" },
-            { StepTimeline::off, "Off: silence" },
+        const std::pair<OrvantiSteps::Mode, const char*> entries[] {
+            { OrvantiSteps::play, "Play: guitar through, gated" },
+            { OrvantiSteps::stutter, "Stutter: a slice repeats" },
+            { OrvantiSteps::off, "Off: silence" },
         };
 
         g.setFont (font (13.0f));

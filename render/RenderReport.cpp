@@ -4,15 +4,15 @@
 
 namespace
 {
-int stepsPerBeatFor (const juce::String& rateText)
+/** "3 Play, 1 Stutter, 0 Off". */
+juce::String modeCountsText (const StepTimeline& timeline)
 {
-    // "1/4" is one step per beat, "1/16" four.
-    return juce::jmax (1, rateText.fromFirstOccurrenceOf ("/", false, false).getIntValue() / 4);
-}
+    juce::StringArray counts;
 
-StepTimeline::Mode modeFor (const juce::String& stepText)
-{
-    return stepText == "Play" ? StepTimeline::play : (stepText == "Stutter" ? StepTimeline::stutter : StepTimeline::off);
+    for (const auto mode : { OrvantiSteps::play, OrvantiSteps::stutter, OrvantiSteps::off })
+        counts.add (juce::String (timeline.count (mode)) + " " + OrvantiSteps::modeItems[(size_t) mode]);
+
+    return counts.joinIntoString (", ");
 }
 
 juce::String patternText (const ClockSettings& clock)
@@ -20,7 +20,7 @@ juce::String patternText (const ClockSettings& clock)
     juce::String pattern;
 
     for (const auto mode : clock.modes)
-        pattern << (mode == StepTimeline::play ? "P" : (mode == StepTimeline::stutter ? "S" : "O"));
+        pattern << letterOf (mode);
 
     return pattern;
 }
@@ -31,12 +31,12 @@ ClockSettings clockSettingsFor (const PluginParameters& parameters, double sampl
 {
     ClockSettings clock;
     clock.sampleRate = sampleRate;
-    clock.stepsPerBeat = stepsPerBeatFor (parameters.currentText ("rate"));
-    clock.bpm = hostClock ? hostBpm : parseWholeNumber (parameters.currentText ("tempo")).value_or (120.0);
+    clock.stepsPerBeat = OrvantiSteps::stepsPerBeatOfRate[(size_t) parameters.currentIndex ("rate")];
+    clock.bpm = hostClock ? hostBpm : parseNumber (parameters.currentText ("tempo")).value_or (120.0);
     clock.startPosition = hostClock ? startPpq * clock.stepsPerBeat : 0.0;
 
-    for (int n = 1; n <= 16; ++n)
-        clock.modes[(size_t) (n - 1)] = modeFor (parameters.currentText ("step" + juce::String (n)));
+    for (int n = 1; n <= OrvantiSteps::numSteps; ++n)
+        clock.modes[(size_t) (n - 1)] = (OrvantiSteps::Mode) parameters.currentIndex (PluginParameters::stepId (n));
 
     return clock;
 }
@@ -76,8 +76,7 @@ juce::String summaryLine (const RenderSummary& summary, const StepTimeline& time
         line << " (the input is " << summary.inputFormat.describe() << ")";
 
     line << "; peak in " << peakText (summary.input) << ", out " << peakText (summary.output)
-         << "; " << countText ((juce::int64) timeline.steps.size(), "step", "steps") << " (" << timeline.count (StepTimeline::play) << " Play, "
-         << timeline.count (StepTimeline::stutter) << " Stutter, " << timeline.count (StepTimeline::off) << " Off); "
+         << "; " << countText ((juce::int64) timeline.steps.size(), "step", "steps") << " (" << modeCountsText (timeline) << "); "
          << countText (summary.clippedSamples, "sample", "samples") << " clipped";
 
     if (summary.input.nonFinite > 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/StepChoices.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -9,23 +11,16 @@
     for the plot's grid and the summary. */
 struct StepTimeline
 {
-    enum Mode
-    {
-        off = 0,
-        play = 1,
-        stutter = 2
-    };
-
     struct Step
     {
         juce::int64 start, end; // samples, end exclusive, within the render
-        int index;              // 0 for step 1 .. 15 for step 16
-        Mode mode;
+        int index;              // 0 for step 1 .. numSteps - 1 for the last
+        OrvantiSteps::Mode mode;
     };
 
     std::vector<Step> steps;
 
-    int count (Mode mode) const;
+    int count (OrvantiSteps::Mode mode) const;
 };
 
 struct ClockSettings
@@ -34,8 +29,11 @@ struct ClockSettings
     int stepsPerBeat = 4;
     double bpm = 120.0;         // the Tempo control, or the host's tempo
     double startPosition = 0.0; // in steps: 0 for the plug-in's own clock, start PPQ × steps per beat for a host
-    std::array<StepTimeline::Mode, 16> modes {};
+    std::array<OrvantiSteps::Mode, OrvantiSteps::numSteps> modes {};
 };
+
+/** A step mode's letter in --pattern and on the plot: its item's first. */
+inline juce::String letterOf (OrvantiSteps::Mode mode) { return juce::String::charToString (OrvantiSteps::modeItems[(size_t) mode][0]); }
 
 /** The steps that a render of `length` samples passes through. A step starts
     where the clock position reaches a whole number of steps. */

@@ -8,7 +8,7 @@ namespace
 bool isDigits (const juce::String& text) { return text.containsOnly ("0123456789"); }
 } // namespace
 
-std::optional<double> parseWholeNumber (const juce::String& text)
+std::optional<double> parseNumber (const juce::String& text)
 {
     const auto trimmed = text.trim();
     const auto unsignedText = trimmed.startsWithChar ('-') || trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed;

@@ -8,7 +8,7 @@
     "1e6" and "-1.5E-3" are numbers; "100 BPM", "0x10", "", "inf" and "nan"
     are not. A number too large for a double is infinite, for the caller's
     range check to refuse. */
-std::optional<double> parseWholeNumber (const juce::String& text);
+std::optional<double> parseNumber (const juce::String& text);
 
 /** The number as plain decimals without an exponent, exactly enough digits to
     read back as the same double: the form the plug-in's own text conversion
