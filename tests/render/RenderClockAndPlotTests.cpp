@@ -59,6 +59,43 @@ TEST (RenderClock, HostTransportStartsAtTheGivenPosition)
     EXPECT_LT (peakBetween (fromStep1, 11 * samplesPerStep, 16 * samplesPerStep), 1.0e-6f);
 }
 
+// The summary's step counts come from the hosted plug-in's rate, clock and
+// steps as read back from it. One bar of the demo is 2 s, four beats at 120 BPM;
+// the default pattern is PPOSPOPSPPOSPPSS.
+TEST (RenderClock, TheSummaryCountsTheStepsOfTheRateClockAndPatternSet)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        const char* counts;
+    };
+
+    const Case cases[] {
+        { "1/4: the first four steps", { "--set", "rate=1/4" }, "4 steps (2 Play, 1 Stutter, 1 Off)" },
+        { "1/8: half the pattern", { "--set", "rate=1/8" }, "8 steps (4 Play, 2 Stutter, 2 Off)" },
+        { "1/16: the pattern once", { "--set", "rate=1/16" }, "16 steps (8 Play, 5 Stutter, 3 Off)" },
+        { "1/32: the pattern twice", { "--set", "rate=1/32" }, "32 steps (16 Play, 10 Stutter, 6 Off)" },
+        { "each mode from its letter", { "--pattern", "SOPSOPSOPSOPSOPS" }, "16 steps (5 Play, 6 Stutter, 5 Off)" },
+        { "own clock at its tempo", { "--set", "tempo=60" }, "8 steps (4 Play, 2 Stutter, 2 Off)" },
+        { "host clock at the host's tempo, not the plug-in's", { "--clock", "host", "--host-bpm", "60", "--set", "rate=1/8" }, "4 steps (2 Play, 1 Stutter, 1 Off)" },
+        { "host clock half a step in: part of step 5 too", { "--clock", "host", "--start-ppq", "0.5", "--set", "rate=1/4" }, "5 steps (3 Play, 1 Stutter, 1 Off)" },
+        { "host clock from before the bar: steps 15 and 16 first", { "--clock", "host", "--start-ppq", "-0.25", "--set", "rate=1/32" }, "32 steps (16 Play, 10 Stutter, 6 Off)" },
+    };
+
+    const ScratchFolder scratch;
+
+    for (const auto& c : cases)
+    {
+        auto arguments = c.arguments;
+        arguments.addArray ({ "--demo", "--demo-bars", "1", "--overwrite", "out.wav" });
+        const auto run = runRenderer (arguments, scratch.folder);
+
+        ASSERT_EQ (run.exitCode, 0) << c.name << ": " << run.err;
+        EXPECT_TRUE (run.out.contains ("; " + juce::String (c.counts) + ";")) << c.name << ": " << run.out;
+    }
+}
+
 TEST (RenderPlot, PlotIsAPngOfTheDocumentedSizeWithSomethingDrawn)
 {
     const ScratchFolder scratch;
