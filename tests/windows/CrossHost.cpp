@@ -20,7 +20,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
-#include "RawVst3Parts.h"
+#include "support/RawVst3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,37 +132,6 @@ float inputSample (int channel, int n)
     const auto level = (float) (1 + (n / 12000) % 4) / 8.0f;
     return level * (0.7f * saw + 0.3f * noise);
 }
-
-/** One point per parameter, at sample 0 of a block. */
-struct Point final : Unknown<Vst::IParamValueQueue>
-{
-    Vst::ParamID id = 0;
-    double value = 0.0;
-
-    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return 1; }
-    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& v) override
-    {
-        if (index != 0)
-            return kInvalidArgument;
-        offset = 0;
-        v = value;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kNotImplemented; }
-};
-
-struct Changes final : Unknown<Vst::IParameterChanges>
-{
-    std::vector<Point> points;
-
-    int32 PLUGIN_API getParameterCount() override { return (int32) points.size(); }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < (int32) points.size() ? &points[(size_t) index] : nullptr;
-    }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
-};
 
 //==============================================================================
 [[noreturn]] void fail (const std::string& message)

@@ -29,7 +29,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
-#include "RawVst3Parts.h"
+#include "support/RawVst3.h"
 
 #include <windows.h>
 
@@ -134,32 +134,6 @@ auto guarded (const std::string& what, Call&& call, std::chrono::seconds limit =
 }
 
 //==============================================================================
-/** The clock parameter set to "Host" on the first block. */
-struct HostClockPoint final : Unknown<Vst::IParamValueQueue>
-{
-    Vst::ParamID PLUGIN_API getParameterId() override
-    {
-        return parameterId ("clock");
-    }
-    int32 PLUGIN_API getPointCount() override { return 1; }
-    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& v) override
-    {
-        offset = 0;
-        v = 1.0;
-        return index == 0 ? kResultOk : kInvalidArgument;
-    }
-    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kNotImplemented; }
-};
-
-struct Changes final : Unknown<Vst::IParameterChanges>
-{
-    Vst::IParamValueQueue* queue = nullptr;
-
-    int32 PLUGIN_API getParameterCount() override { return queue != nullptr ? 1 : 0; }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override { return index == 0 ? queue : nullptr; }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
-};
-
 /** The host's side of the view: a resize request resizes the host's window. */
 struct PlugFrame final : Unknown<IPlugFrame>
 {
@@ -319,9 +293,8 @@ private:
         }
         float* inputs[] { in[0].data(), in[1].data() };
         float* outputs[] { out[0].data(), out[1].data() };
-        HostClockPoint hostClock;
         Changes firstChanges, noChanges;
-        firstChanges.queue = &hostClock;
+        firstChanges.points.emplace_back (parameterId ("clock"), 1.0); // Host, from the first block
 
         for (int64 block = 0; ! stopping; ++block)
         {
