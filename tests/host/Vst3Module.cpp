@@ -171,27 +171,14 @@ void Plugin::processChanges (const std::vector<std::pair<Vst::ParamID, double>>&
     float* inputs[] { left.data(), right.data() };
     float* outputs[] { outLeft.data(), outRight.data() };
 
-    Vst::AudioBusBuffers input, output;
-    input.numChannels = 2;
-    input.channelBuffers32 = inputs;
-    output.numChannels = 2;
-    output.channelBuffers32 = outputs;
-
     RawVst3::Changes parameterChanges;
     for (const auto& [id, value] : changes)
         parameterChanges.points.emplace_back (id, value);
 
-    Vst::ProcessData data;
-    data.processMode = Vst::kRealtime;
-    data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = numSamples;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &input;
-    data.outputs = &output;
-    data.inputParameterChanges = &parameterChanges;
+    RawVst3::StereoBlock buffers (inputs, outputs, numSamples);
+    buffers.data.inputParameterChanges = &parameterChanges;
 
-    EXPECT_EQ (processor->process (data), kResultOk);
+    EXPECT_EQ (processor->process (buffers.data), kResultOk);
 
     processor->setProcessing (false);
     component->setActive (false);

@@ -5,6 +5,7 @@
 // interface headers, no JUCE, so that it builds for Windows too.
 
 #include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
@@ -160,5 +161,29 @@ struct Changes final : Unknown<Vst::IParameterChanges>
         return index >= 0 && index < (int32) points.size() ? &points[(size_t) index] : nullptr;
     }
     Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
+};
+
+/** One block of 32-bit stereo audio in and out, as a host hands it to
+    IAudioProcessor::process; the caller adds the changes and the transport. */
+struct StereoBlock
+{
+    StereoBlock (float** inputs, float** outputs, int32 numSamples)
+    {
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = inputs;
+        outBus.channelBuffers32 = outputs;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+    }
+
+    StereoBlock (const StereoBlock&) = delete; // data points into the block itself
+    StereoBlock& operator= (const StereoBlock&) = delete;
+
+    Vst::AudioBusBuffers inBus, outBus;
+    Vst::ProcessData data;
 };
 } // namespace RawVst3

@@ -321,10 +321,6 @@ int render (const std::string& modulePath, const std::string& caseName, const st
         }
         float* inputs[] { in[0].data(), in[1].data() };
         float* outputs[] { out[0].data(), out[1].data() };
-        Vst::AudioBusBuffers inBus, outBus;
-        inBus.numChannels = outBus.numChannels = 2;
-        inBus.channelBuffers32 = inputs;
-        outBus.channelBuffers32 = outputs;
 
         const auto transport = c.transport (block, ppq);
         Vst::ProcessContext context {};
@@ -338,16 +334,10 @@ int render (const std::string& modulePath, const std::string& caseName, const st
             context.projectTimeMusic = transport.ppq;
         }
 
-        Vst::ProcessData data;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = n;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.inputParameterChanges = block == 0 ? &changes : &noChanges;
-        data.processContext = &context;
-        check (plugin.processor->process (data), "process");
+        StereoBlock buffers (inputs, outputs, n);
+        buffers.data.inputParameterChanges = block == 0 ? &changes : &noChanges;
+        buffers.data.processContext = &context;
+        check (plugin.processor->process (buffers.data), "process");
 
         for (int ch = 0; ch < 2; ++ch)
             output.insert (output.end(), out[ch].begin(), out[ch].end());

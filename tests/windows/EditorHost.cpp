@@ -298,11 +298,6 @@ private:
 
         for (int64 block = 0; ! stopping; ++block)
         {
-            Vst::AudioBusBuffers inBus, outBus;
-            inBus.numChannels = outBus.numChannels = 2;
-            inBus.channelBuffers32 = inputs;
-            outBus.channelBuffers32 = outputs;
-
             Vst::ProcessContext context {};
             context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kProjectTimeMusicValid;
             context.sampleRate = sampleRate;
@@ -310,16 +305,10 @@ private:
             context.projectTimeMusic = 1.125;
             context.projectTimeSamples = 27000;
 
-            Vst::ProcessData data;
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = blockSize;
-            data.numInputs = data.numOutputs = 1;
-            data.inputs = &inBus;
-            data.outputs = &outBus;
-            data.inputParameterChanges = block == 0 ? &firstChanges : &noChanges;
-            data.processContext = &context;
-            check (processor->process (data) == kResultOk, "process failed");
+            StereoBlock buffers (inputs, outputs, blockSize);
+            buffers.data.inputParameterChanges = block == 0 ? &firstChanges : &noChanges;
+            buffers.data.processContext = &context;
+            check (processor->process (buffers.data) == kResultOk, "process failed");
             ++blocksDone;
             std::this_thread::sleep_for (std::chrono::microseconds ((int) (1.0e6 * blockSize / sampleRate)));
         }
