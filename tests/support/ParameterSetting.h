@@ -48,6 +48,9 @@ inline void setInOwnUnits (juce::AudioProcessor& plugin, const juce::String& id,
     if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameter))
         return ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) value));
 
-    parameter.setValueNotifyingHost ((float) expectedParameterWithId (id)->normalised (value));
+    const auto expected = expectedParameterWithId (id);
+    if (! expected.has_value())
+        throw std::invalid_argument (("no range is known for the parameter " + id).toStdString());
+    parameter.setValueNotifyingHost ((float) expected->normalised (value));
 }
 } // namespace TestSupport
