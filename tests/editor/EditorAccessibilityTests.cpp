@@ -142,8 +142,8 @@ TEST_F (EditorAccessibility, EveryElementHasItsCaptionARoleAndItsValueAsTextInTh
     }
 
     // A value the host sets is what the element says next.
-    setFromHost (processor, "step5", 2.0f);
-    setFromHost (processor, "tempo", 97.5f);
+    TestSupport::setInOwnUnits (processor, "step5", 2.0f);
+    TestSupport::setInOwnUnits (processor, "tempo", 97.5f);
     EXPECT_EQ (element ("Step 5").getValueInterface()->getCurrentValueAsString(), "Stutter");
     EXPECT_EQ (element ("Tempo (BPM)").getValueInterface()->getCurrentValueAsString(), "97.50");
 }
@@ -201,7 +201,7 @@ TEST_F (EditorAccessibility, TheStatusAnnouncesTheHostClockStartingAndStoppingBu
 
     TestSupport::ScriptedPlayHead playHead;
     playHead.playing = true;
-    setFromHost (processor, "clock", 1.0f);
+    TestSupport::setInOwnUnits (processor, "clock", 1.0f);
     processor.setPlayHead (&playHead);
     processor.prepareToPlay (48000.0, 512);
 

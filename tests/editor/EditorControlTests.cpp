@@ -229,13 +229,13 @@ TEST_F (EditorControls, ANewEditorShowsTheDefaults)
 
 TEST_F (EditorControls, ParametersChangedBeforeOpeningAreShownAtOnce)
 {
-    setFromHost (processor, "step3", 1.0f);
-    setFromHost (processor, "step16", 0.0f);
-    setFromHost (processor, "clock", 1.0f);
-    setFromHost (processor, "rate", 3.0f);
-    setFromHost (processor, "repeats", 3.0f);
-    setFromHost (processor, "tempo", 97.5f);
-    setFromHost (processor, "level", -6.0f);
+    TestSupport::setInOwnUnits (processor, "step3", 1.0f);
+    TestSupport::setInOwnUnits (processor, "step16", 0.0f);
+    TestSupport::setInOwnUnits (processor, "clock", 1.0f);
+    TestSupport::setInOwnUnits (processor, "rate", 3.0f);
+    TestSupport::setInOwnUnits (processor, "repeats", 3.0f);
+    TestSupport::setInOwnUnits (processor, "tempo", 97.5f);
+    TestSupport::setInOwnUnits (processor, "level", -6.0f);
 
     const auto editor = openEditor (processor);
 
@@ -276,7 +276,7 @@ TEST_F (EditorControls, ChoosingAnItemSetsItsParameter)
         SCOPED_TRACE (juce::String (c.boxName) + " <- " + c.item);
 
         // Start from another choice, so that the choice itself must move the parameter.
-        setFromHost (processor, c.parameterId, c.expectedIndex < 0.5f ? 1.0f : 0.0f);
+        TestSupport::setInOwnUnits (processor, c.parameterId, c.expectedIndex < 0.5f ? 1.0f : 0.0f);
         ASSERT_NE (box (*editor, c.boxName).getText(), c.item);
 
         choose (box (*editor, c.boxName), c.item);
@@ -289,9 +289,9 @@ TEST_F (EditorControls, HostChangesMoveTheControlsWhileOpen)
     const auto editor = openEditor (processor);
 
     // From the message thread, as an edit controller or a restored state does.
-    setFromHost (processor, "step5", 2.0f);
-    setFromHost (processor, "repeats", 0.0f);
-    setFromHost (processor, "mix", 25.5f);
+    TestSupport::setInOwnUnits (processor, "step5", 2.0f);
+    TestSupport::setInOwnUnits (processor, "repeats", 0.0f);
+    TestSupport::setInOwnUnits (processor, "mix", 25.5f);
 
     EXPECT_EQ (box (*editor, "Step 5").getText(), "Stutter");
     EXPECT_EQ (box (*editor, "repeats").getText(), "2 repeats");
@@ -301,8 +301,8 @@ TEST_F (EditorControls, HostChangesMoveTheControlsWhileOpen)
     // controls follow once the message thread runs.
     std::thread automation ([this]
         {
-            setFromHost (processor, "rate", 0.0f);
-            setFromHost (processor, "gate", 33.0f); });
+            TestSupport::setInOwnUnits (processor, "rate", 0.0f);
+            TestSupport::setInOwnUnits (processor, "gate", 33.0f); });
     automation.join();
 
     for (int i = 0; i < 100 && std::abs (knob (*editor, "Gate (%)").getValue() - 33.0) > 1.0e-9; ++i)
@@ -350,7 +350,7 @@ TEST_F (EditorControls, EditorsOpenedOneAfterTheOtherAreIndependentAndBoundToThe
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
 
     // A change while no window is open reaches no stale control.
-    setFromHost (processor, "repeats", 0.0f);
+    TestSupport::setInOwnUnits (processor, "repeats", 0.0f);
 
     const auto second = openEditor (processor);
     EXPECT_EQ (processor.getActiveEditor(), second.get());

@@ -21,13 +21,7 @@ inline std::unique_ptr<juce::AudioProcessorEditor> openEditor (OrvantiProcessor&
 
 inline juce::RangedAudioParameter& parameter (OrvantiProcessor& processor, const juce::String& id)
 {
-    return *processor.parameters.getParameter (id);
-}
-
-/** Sets a parameter in its own units, as a host does. */
-inline void setFromHost (OrvantiProcessor& processor, const juce::String& id, float value)
-{
-    TestSupport::setInOwnUnits (processor.parameters, id, value);
+    return TestSupport::rangedParameter (processor, id);
 }
 
 inline float rawValue (OrvantiProcessor& processor, const juce::String& id)

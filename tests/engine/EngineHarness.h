@@ -53,7 +53,7 @@ public:
     }
 
     /** Sets a parameter through its own object, in its own units (a choice by item index). */
-    void set (const juce::String& id, float value) { TestSupport::setInOwnUnits (processor.parameters, id, value); }
+    void set (const juce::String& id, float value) { TestSupport::setInOwnUnits (processor, id, value); }
 
     void setPattern (const std::array<int, 16>& modes)
     {

@@ -1,10 +1,10 @@
-#include "HostedPlugin.h"
+#include "support/HostedVst3.h"
 
 #include <gtest/gtest.h>
 
 TEST (HostedEditor, OpensThroughTheHostAtEightEightyByFiveTen)
 {
-    auto plugin = HostedPlugin::create();
+    auto plugin = HostedVst3::create();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
 

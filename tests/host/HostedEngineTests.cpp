@@ -1,4 +1,5 @@
-#include "HostedPlugin.h"
+#include "support/HostedVst3.h"
+#include "support/ParameterSetting.h"
 #include "support/ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
@@ -58,16 +59,16 @@ class Session
 {
 public:
     Session (const std::array<Mode, 16>& pattern, bool hostClock)
-        : plugin (HostedPlugin::create (sampleRate, 512))
+        : plugin (HostedVst3::create (sampleRate, 512))
     {
         if (plugin == nullptr)
             return;
 
         for (int n = 1; n <= 16; ++n)
-            set ("Step " + juce::String (n), (float) pattern[(size_t) (n - 1)] / 2.0f);
-        set ("Clock", hostClock ? 1.0f : 0.0f);
-        set ("Gate (%)", 1.0f); // 100
-        set ("Mix (%)", 1.0f);  // 100
+            TestSupport::setNormalised (*plugin, "step" + juce::String (n), (float) pattern[(size_t) (n - 1)] / 2.0f);
+        TestSupport::setNormalised (*plugin, "clock", hostClock ? 1.0f : 0.0f);
+        TestSupport::setNormalised (*plugin, "gate", 1.0f); // 100
+        TestSupport::setNormalised (*plugin, "mix", 1.0f);  // 100
 
         plugin->setPlayHead (&playHead);
         plugin->prepareToPlay (sampleRate, 512);
@@ -117,14 +118,6 @@ public:
     TestSupport::ScriptedPlayHead playHead = stoppedTransport();
 
 private:
-    void set (const juce::String& name, float normalised)
-    {
-        for (auto* p : plugin->getParameters())
-            if (p->getName (100) == name)
-                return p->setValueNotifyingHost (normalised);
-        ADD_FAILURE() << "no parameter " << name;
-    }
-
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::int64 inputPosition = 0;
 };

@@ -1,5 +1,5 @@
-#include "HostedPlugin.h"
 #include "Vst3Module.h"
+#include "support/HostedVst3.h"
 #include "tests/state/HostileStateBlocks.h"
 
 #include <gtest/gtest.h>
@@ -131,15 +131,15 @@ std::vector<Row> rows()
 
 bool setState (Vst3::Plugin& plugin, const Bytes& block)
 {
-    Vst3::MemoryStream stream (std::vector<char> (block.begin(), block.end()));
+    RawVst3::Stream stream (std::vector<char> (block.begin(), block.end()));
     return plugin.component->setState (&stream) == kResultOk;
 }
 
 Bytes componentState (Vst3::Plugin& plugin)
 {
-    Vst3::MemoryStream stream;
+    RawVst3::Stream stream;
     EXPECT_EQ (plugin.component->getState (&stream), kResultOk);
-    return Bytes (stream.data().begin(), stream.data().end());
+    return Bytes (stream.bytes.begin(), stream.bytes.end());
 }
 
 struct SavedState
@@ -184,7 +184,7 @@ TEST_P (HostedHostileState, IsRefusedOrRestoredThroughTheComponentAndLeavesNothi
     // As in a GTK or Qt host, whose locale makes the XML reader skip more than ASCII space.
     ASSERT_NE (std::setlocale (LC_ALL, "C.UTF-8"), nullptr);
 
-    Vst3::Module module (HostedPlugin::moduleFile());
+    Vst3::Module module (HostedVst3::moduleFile());
     Vst3::Plugin plugin (module);
     ASSERT_TRUE (plugin.component);
 

@@ -1,10 +1,10 @@
-#include "HostedPlugin.h"
+#include "support/HostedVst3.h"
 
 #include <gtest/gtest.h>
 
 TEST (HostedParameters, AreTheTwentyThreeInOrderThenTheWrapperBypass)
 {
-    auto plugin = HostedPlugin::create();
+    auto plugin = HostedVst3::create();
     ASSERT_NE (plugin, nullptr);
 
     juce::StringArray expected;
@@ -25,7 +25,7 @@ TEST (HostedParameters, AreTheTwentyThreeInOrderThenTheWrapperBypass)
 
 TEST (HostedParameters, ShowDefaultsInTheFrameworkText)
 {
-    auto plugin = HostedPlugin::create();
+    auto plugin = HostedVst3::create();
     ASSERT_NE (plugin, nullptr);
 
     struct Case

@@ -1,15 +1,10 @@
-#include "HostedPlugin.h"
+#include "support/HostedVst3.h"
+#include "support/ParameterSetting.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void setNormalised (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
-{
-    if (auto* p = HostedPlugin::parameterNamed (plugin, name))
-        p->setValueNotifyingHost (value);
-}
-
 /** One block as a host plays it, so that the component receives the values. */
 void playOneBlock (juce::AudioPluginInstance& plugin, bool bypassed)
 {
@@ -36,15 +31,15 @@ TEST (HostedState, RoundTripsIntoAFreshInstanceWithTheBypass)
     juce::MemoryBlock saved;
     std::vector<float> savedValues;
     {
-        auto source = HostedPlugin::create();
+        auto source = HostedVst3::create();
         ASSERT_NE (source, nullptr);
         source->prepareToPlay (48000.0, 256);
 
-        setNormalised (*source, "Tempo (BPM)", (float) ((97.5 - 30.0) / 210.0));
-        setNormalised (*source, "Step 3", 1.0f);    // Stutter
-        setNormalised (*source, "Clock", 1.0f);     // Host
-        setNormalised (*source, "Step rate", 0.0f); // 1/4
-        playOneBlock (*source, true);               // the host's bypass switch on
+        TestSupport::setNormalised (*source, "tempo", (float) ((97.5 - 30.0) / 210.0));
+        TestSupport::setNormalised (*source, "step3", 1.0f); // Stutter
+        TestSupport::setNormalised (*source, "clock", 1.0f); // Host
+        TestSupport::setNormalised (*source, "rate", 0.0f);  // 1/4
+        playOneBlock (*source, true);                        // the host's bypass switch on
 
         ASSERT_EQ (source->getBypassParameter()->getValue(), 1.0f);
         source->getStateInformation (saved);
@@ -53,7 +48,7 @@ TEST (HostedState, RoundTripsIntoAFreshInstanceWithTheBypass)
     }
     ASSERT_GT (saved.getSize(), 0u);
 
-    auto restored = HostedPlugin::create();
+    auto restored = HostedVst3::create();
     ASSERT_NE (restored, nullptr);
     const auto defaults = normalisedValues (*restored);
     EXPECT_NE (defaults, savedValues);

@@ -1,10 +1,10 @@
-#include "HostedPlugin.h"
+#include "support/HostedVst3.h"
 
 #include <gtest/gtest.h>
 
 TEST (PluginList, ShowsOneEffectTheOrvantiByDavu)
 {
-    const auto found = HostedPlugin::scan();
+    const auto found = HostedVst3::scan();
     ASSERT_EQ (found.size(), 1);
 
     const auto& d = *found.getFirst();
@@ -18,13 +18,13 @@ TEST (PluginList, ShowsOneEffectTheOrvantiByDavu)
 
 TEST (ModuleFile, ExportsExactlyTheThreeEntryPoints)
 {
-    const auto symbols = HostedPlugin::exportedSymbols (HostedPlugin::moduleFile());
+    const auto symbols = HostedVst3::exportedSymbols (HostedVst3::moduleFile());
     EXPECT_EQ (symbols.joinIntoString (" "), "GetPluginFactory ModuleEntry ModuleExit");
 }
 
 TEST (HostedProcessor, ReportsNoLatencyATwoSecondTailAndNoMidi)
 {
-    auto plugin = HostedPlugin::create();
+    auto plugin = HostedVst3::create();
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
 
@@ -61,7 +61,7 @@ TEST (HostedProcessor, AcceptsStereoAndMonoPairsOnly)
     // A disabled side is not among them: VST3 lets the host deactivate a bus
     // whatever the plug-in says, and JUCE's wrapper then keeps the processor's
     // buses enabled and feeds it silence (the processor tests cover the rule).
-    auto plugin = HostedPlugin::create();
+    auto plugin = HostedVst3::create();
     ASSERT_NE (plugin, nullptr);
 
     for (const auto& c : cases)

@@ -1,6 +1,6 @@
-#include "ExpectedParameters.h"
-#include "HostedPlugin.h"
 #include "Vst3Module.h"
+#include "support/ExpectedParameters.h"
+#include "support/HostedVst3.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,15 @@ constexpr Vst::ParamID wrapperBypassId = 0x62797073;
 
 std::vector<char> componentState (Vst3::Plugin& plugin)
 {
-    Vst3::MemoryStream stream;
+    RawVst3::Stream stream;
     EXPECT_EQ (plugin.component->getState (&stream), kResultOk);
-    return stream.data();
+    return stream.bytes;
 }
 } // namespace
 
 TEST (Vst3Controller, ExposesTheParametersInOrderUnderHashedIdsThenTheBypass)
 {
-    Vst3::Module module (HostedPlugin::moduleFile());
+    Vst3::Module module (HostedVst3::moduleFile());
     Vst3::Plugin plugin (module);
     ASSERT_TRUE (plugin.controller);
 
@@ -36,7 +36,7 @@ TEST (Vst3Controller, ExposesTheParametersInOrderUnderHashedIdsThenTheBypass)
         Vst::ParameterInfo info {};
         ASSERT_EQ (plugin.controller->getParameterInfo ((int32) i, info), kResultOk);
 
-        EXPECT_EQ (info.id, Vst3::expectedParameterId (e.id.toRawUTF8()));
+        EXPECT_EQ (info.id, RawVst3::parameterId (e.id.toRawUTF8()));
         EXPECT_NE (info.id, (Vst::ParamID) i) << "positional ID";
         EXPECT_EQ (Vst3::toString (info.title), e.title);
         EXPECT_EQ (Vst3::toString (info.units), "");
@@ -63,7 +63,7 @@ TEST (Vst3Controller, ExposesTheParametersInOrderUnderHashedIdsThenTheBypass)
 
 TEST (Vst3Controller, HasOneRootUnitWithOneFactoryPresetsListOfOneUnnamedProgram)
 {
-    Vst3::Module module (HostedPlugin::moduleFile());
+    Vst3::Module module (HostedVst3::moduleFile());
     Vst3::Plugin plugin (module);
     auto units = plugin.controller.query<Vst::IUnitInfo> (Vst::IUnitInfo_iid);
     ASSERT_TRUE (units);
@@ -90,7 +90,7 @@ TEST (Vst3Controller, HasOneRootUnitWithOneFactoryPresetsListOfOneUnnamedProgram
 
 TEST (Vst3Component, HasOneAudioBusEachWayAndNoEventBuses)
 {
-    Vst3::Module module (HostedPlugin::moduleFile());
+    Vst3::Module module (HostedVst3::moduleFile());
     Vst3::Plugin plugin (module);
     ASSERT_TRUE (plugin.component);
 
@@ -113,9 +113,9 @@ TEST (Vst3Component, HasOneAudioBusEachWayAndNoEventBuses)
 
 TEST (Vst3Component, StateRoundTripsIntoAFreshInstanceWithTheBypass)
 {
-    Vst3::Module module (HostedPlugin::moduleFile());
-    const auto tempoId = Vst3::expectedParameterId ("tempo");
-    const auto step3Id = Vst3::expectedParameterId ("step3");
+    Vst3::Module module (HostedVst3::moduleFile());
+    const auto tempoId = RawVst3::parameterId ("tempo");
+    const auto step3Id = RawVst3::parameterId ("step3");
     const double tempoNormalised = (97.5 - 30.0) / 210.0;
 
     std::vector<char> saved;
@@ -134,7 +134,7 @@ TEST (Vst3Component, StateRoundTripsIntoAFreshInstanceWithTheBypass)
     }
 
     Vst3::Plugin restored (module);
-    Vst3::MemoryStream stream (saved);
+    RawVst3::Stream stream (saved);
     ASSERT_EQ (restored.component->setState (&stream), kResultOk);
     stream.rewind();
     ASSERT_EQ (restored.controller->setComponentState (&stream), kResultOk);
@@ -147,7 +147,7 @@ TEST (Vst3Component, StateRoundTripsIntoAFreshInstanceWithTheBypass)
 
 TEST (Vst3Controller, CreatesAViewForTheEditorTypeOnlyOneAtATime)
 {
-    Vst3::Module module (HostedPlugin::moduleFile());
+    Vst3::Module module (HostedVst3::moduleFile());
     Vst3::Plugin plugin (module);
     ASSERT_TRUE (plugin.controller);
 

@@ -1,5 +1,5 @@
-#include "HostedPlugin.h"
 #include "Vst3Module.h"
+#include "support/HostedVst3.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ const PClassInfoW* findCategory (const std::vector<PClassInfoW>& classes, const 
 
 TEST (Vst3Factory, ReportsTheVendorWithEmptyWebAndMailAddresses)
 {
-    Vst3::Module module (HostedPlugin::moduleFile());
+    Vst3::Module module (HostedVst3::moduleFile());
     ASSERT_NE (module.factory(), nullptr);
 
     PFactoryInfo info;
@@ -39,7 +39,7 @@ TEST (Vst3Factory, ReportsTheVendorWithEmptyWebAndMailAddresses)
 
 TEST (Vst3Factory, ListsTheComponentThenTheControllerWithOneIdentity)
 {
-    Vst3::Module module (HostedPlugin::moduleFile());
+    Vst3::Module module (HostedVst3::moduleFile());
     ASSERT_TRUE (module.factory3());
 
     const auto classes = module.classes();
@@ -74,7 +74,7 @@ TEST (Vst3Factory, ListsTheComponentThenTheControllerWithOneIdentity)
 
 TEST (Vst3Factory, ClassIdsDifferAndEndInTheManufacturerAndPluginCodes)
 {
-    Vst3::Module module (HostedPlugin::moduleFile());
+    Vst3::Module module (HostedVst3::moduleFile());
     const auto classes = module.classes();
 
     const auto* component = findCategory (classes, kVstAudioEffectClass);
@@ -91,7 +91,7 @@ TEST (Vst3Factory, ClassIdsDifferAndEndInTheManufacturerAndPluginCodes)
 
 TEST (Vst3Factory, ComponentNamesTheControllerClass)
 {
-    Vst3::Module module (HostedPlugin::moduleFile());
+    Vst3::Module module (HostedVst3::moduleFile());
     Vst3::Plugin plugin (module);
     ASSERT_TRUE (plugin.component);
 
@@ -103,7 +103,7 @@ TEST (Vst3Factory, ComponentNamesTheControllerClass)
 
 TEST (Vst3ModuleInfo, AgreesWithTheFactory)
 {
-    const auto file = HostedPlugin::bundle().getChildFile ("Contents/Resources/moduleinfo.json");
+    const auto file = HostedVst3::bundle().getChildFile ("Contents/Resources/moduleinfo.json");
     ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
 
     juce::var info;
@@ -116,7 +116,7 @@ TEST (Vst3ModuleInfo, AgreesWithTheFactory)
     EXPECT_EQ (info["Factory Info"]["URL"].toString(), "");
     EXPECT_EQ (info["Factory Info"]["E-Mail"].toString(), "");
 
-    Vst3::Module module (HostedPlugin::moduleFile());
+    Vst3::Module module (HostedVst3::moduleFile());
     const auto classes = module.classes();
     const auto* listed = info["Classes"].getArray();
     ASSERT_NE (listed, nullptr);

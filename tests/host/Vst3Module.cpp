@@ -12,113 +12,7 @@ namespace Vst3
 {
 namespace
 {
-    bool sameIid (const TUID a, const TUID b) { return std::memcmp (a, b, sizeof (TUID)) == 0; }
-
-    /** The least a host context must offer; static, so never deleted. */
-    class HostApplication final : public Vst::IHostApplication
-    {
-    public:
-        tresult PLUGIN_API queryInterface (const TUID queriedIid, void** obj) override
-        {
-            if (sameIid (queriedIid, FUnknown_iid) || sameIid (queriedIid, Vst::IHostApplication_iid))
-            {
-                *obj = this;
-                return kResultOk;
-            }
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-
-        tresult PLUGIN_API getName (Vst::String128 name) override
-        {
-            const char16_t text[] = u"Orvanti host tests";
-            std::copy (std::begin (text), std::end (text), name);
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
-        {
-            *obj = nullptr;
-            return kNotImplemented;
-        }
-    };
-
-    HostApplication hostApplication;
-
-    /** Parameter changes of one block: one point per parameter at offset 0. */
-    class SinglePointQueue final : public Vst::IParamValueQueue
-    {
-    public:
-        SinglePointQueue (Vst::ParamID idIn, double valueIn)
-            : id (idIn)
-            , value (valueIn)
-        {
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID queriedIid, void** obj) override
-        {
-            if (sameIid (queriedIid, FUnknown_iid) || sameIid (queriedIid, Vst::IParamValueQueue_iid))
-            {
-                *obj = this;
-                return kResultOk;
-            }
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-
-        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        int32 PLUGIN_API getPointCount() override { return 1; }
-        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& valueOut) override
-        {
-            if (index != 0)
-                return kInvalidArgument;
-            sampleOffset = 0;
-            valueOut = value;
-            return kResultOk;
-        }
-        tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
-
-    private:
-        Vst::ParamID id;
-        double value;
-    };
-
-    class ParameterChanges final : public Vst::IParameterChanges
-    {
-    public:
-        explicit ParameterChanges (const std::vector<std::pair<Vst::ParamID, double>>& changes)
-        {
-            for (const auto& [id, value] : changes)
-                queues.emplace_back (id, value);
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID queriedIid, void** obj) override
-        {
-            if (sameIid (queriedIid, FUnknown_iid) || sameIid (queriedIid, Vst::IParameterChanges_iid))
-            {
-                *obj = this;
-                return kResultOk;
-            }
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-
-        int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
-        Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-        {
-            return juce::isPositiveAndBelow (index, (int32) queues.size()) ? &queues[(size_t) index] : nullptr;
-        }
-        Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
-
-    private:
-        std::vector<SinglePointQueue> queues;
-    };
+    RawVst3::HostApplication hostApplication (u"Orvanti host tests");
 } // namespace
 
 //==============================================================================
@@ -130,16 +24,6 @@ juce::String toString (const char16* text)
 juce::String toHex (const TUID id)
 {
     return juce::String::toHexString (id, (int) sizeof (TUID), 0).toUpperCase();
-}
-
-Vst::ParamID expectedParameterId (const char* textId)
-{
-    // JUCE: String::hashCode (31 × hash + character, 32-bit), then the top
-    // bit cleared for Studio One compatibility.
-    uint32 hash = 0;
-    for (auto* c = textId; *c != 0; ++c)
-        hash = 31u * hash + (uint32) (unsigned char) *c;
-    return hash & 0x7fffffffu;
 }
 
 //==============================================================================
@@ -220,68 +104,6 @@ bool Module::findClass (const char* category, TUID result) const
 }
 
 //==============================================================================
-tresult PLUGIN_API MemoryStream::queryInterface (const TUID queriedIid, void** obj)
-{
-    if (sameIid (queriedIid, FUnknown_iid) || sameIid (queriedIid, IBStream_iid))
-    {
-        *obj = this;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
-{
-    const auto count = std::min ((size_t) std::max (numBytes, 0), bytes.size() - std::min (position, bytes.size()));
-    if (count > 0)
-        std::memcpy (buffer, bytes.data() + position, count);
-    position += count;
-    if (numBytesRead != nullptr)
-        *numBytesRead = (int32) count;
-    return kResultOk;
-}
-
-tresult PLUGIN_API MemoryStream::write (void* buffer, int32 numBytes, int32* numBytesWritten)
-{
-    const auto count = (size_t) std::max (numBytes, 0);
-    if (bytes.size() < position + count)
-        bytes.resize (position + count);
-    if (count > 0)
-        std::memcpy (bytes.data() + position, buffer, count);
-    position += count;
-    if (numBytesWritten != nullptr)
-        *numBytesWritten = (int32) count;
-    return kResultOk;
-}
-
-tresult PLUGIN_API MemoryStream::seek (int64 pos, int32 mode, int64* result)
-{
-    int64 base = 0;
-    if (mode == kIBSeekCur)
-        base = (int64) position;
-    else if (mode == kIBSeekEnd)
-        base = (int64) bytes.size();
-
-    const auto target = base + pos;
-    if (target < 0)
-        return kInvalidArgument;
-
-    position = (size_t) target;
-    if (result != nullptr)
-        *result = target;
-    return kResultOk;
-}
-
-tresult PLUGIN_API MemoryStream::tell (int64* pos)
-{
-    if (pos == nullptr)
-        return kInvalidArgument;
-    *pos = (int64) position;
-    return kResultOk;
-}
-
-//==============================================================================
 Plugin::Plugin (const Module& module)
 {
     TUID componentId {}, controllerId {};
@@ -310,7 +132,7 @@ Plugin::Plugin (const Module& module)
         controllerPoint->connect (componentPoint.get());
     }
 
-    MemoryStream state;
+    RawVst3::Stream state;
     if (component->getState (&state) == kResultOk)
     {
         state.rewind();
@@ -349,25 +171,14 @@ void Plugin::processChanges (const std::vector<std::pair<Vst::ParamID, double>>&
     float* inputs[] { left.data(), right.data() };
     float* outputs[] { outLeft.data(), outRight.data() };
 
-    Vst::AudioBusBuffers input, output;
-    input.numChannels = 2;
-    input.channelBuffers32 = inputs;
-    output.numChannels = 2;
-    output.channelBuffers32 = outputs;
+    RawVst3::Changes parameterChanges;
+    for (const auto& [id, value] : changes)
+        parameterChanges.points.emplace_back (id, value);
 
-    ParameterChanges parameterChanges (changes);
+    RawVst3::StereoBlock buffers (inputs, outputs, numSamples);
+    buffers.data.inputParameterChanges = &parameterChanges;
 
-    Vst::ProcessData data;
-    data.processMode = Vst::kRealtime;
-    data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = numSamples;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &input;
-    data.outputs = &output;
-    data.inputParameterChanges = &parameterChanges;
-
-    EXPECT_EQ (processor->process (data), kResultOk);
+    EXPECT_EQ (processor->process (buffers.data), kResultOk);
 
     processor->setProcessing (false);
     component->setActive (false);

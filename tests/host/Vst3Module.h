@@ -4,6 +4,8 @@
 // hosting hides: factory and class infos, units, program lists, parameter
 // flags and IDs, event buses, views and the raw component state.
 
+#include "support/RawVst3.h"
+
 #include <juce_core/juce_core.h>
 
 #include <pluginterfaces/base/ibstream.h>
@@ -116,35 +118,6 @@ private:
 };
 
 //==============================================================================
-/** A growable in-memory IBStream. Lives on the caller's stack: reference
-    counting is not used to delete it. */
-class MemoryStream final : public Steinberg::IBStream
-{
-public:
-    MemoryStream() = default;
-    explicit MemoryStream (std::vector<char> initial)
-        : bytes (std::move (initial))
-    {
-    }
-
-    const std::vector<char>& data() const { return bytes; }
-    void rewind() { position = 0; }
-
-    Steinberg::tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
-    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
-    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
-    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override;
-
-private:
-    std::vector<char> bytes;
-    size_t position = 0;
-};
-
-//==============================================================================
 /** A component and its edit controller, created from the factory, initialised
     with a minimal host context and connected to each other directly (as
     JUCE's own host does). Terminated and released on destruction. */
@@ -166,8 +139,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Plugin)
 };
-
-/** The text ID's VST3 parameter ID as JUCE's VST3 client derives it (hashed,
-    Studio One compatible), computed here independently. */
-Steinberg::Vst::ParamID expectedParameterId (const char* textId);
 } // namespace Vst3

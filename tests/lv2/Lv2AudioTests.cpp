@@ -1,5 +1,6 @@
-#include "FormatTestSupport.h"
-#include "HostedPlugin.h"
+#include "support/FormatTestSupport.h"
+#include "support/HostedVst3.h"
+#include "support/ParameterSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,10 @@ struct Settings
 void apply (juce::AudioPluginInstance& plugin, const Settings& s)
 {
     for (int n = 0; s.pattern[n] != 0; ++n)
-        setPlain (plugin, "step" + juce::String (n + 1), juce::String ("OPS").indexOfChar ((juce::juce_wchar) s.pattern[n]));
-    setPlain (plugin, "rate", s.rate);
-    setPlain (plugin, "repeats", s.repeats);
-    setPlain (plugin, "clock", s.clock);
+        TestSupport::setInOwnUnits (plugin, "step" + juce::String (n + 1), juce::String ("OPS").indexOfChar ((juce::juce_wchar) s.pattern[n]));
+    TestSupport::setInOwnUnits (plugin, "rate", s.rate);
+    TestSupport::setInOwnUnits (plugin, "repeats", s.repeats);
+    TestSupport::setInOwnUnits (plugin, "clock", s.clock);
 }
 
 // The settings reach the prepared processor before its first block, in both
@@ -41,27 +42,28 @@ Recording renderWith (std::unique_ptr<juce::AudioPluginInstance> plugin, const S
 {
     if (plugin == nullptr)
         return {};
-    ScriptedPlayHead playHead;
+    TestSupport::ScriptedPlayHead playHead;
     playHead.bpm = s.bpm;
     playHead.reportedBpm = reportedBpm;
     playHead.ppq = s.startPpq;
+    playHead.timeInSamples = 0;
     return render (*plugin, numSamples, &playHead, [&s] (juce::AudioPluginInstance& p)
         { apply (p, s); });
 }
 
 Recording renderLv2 (const Settings& s) { return renderWith (create(), s, s.bpm); }
-Recording renderVst3 (const Settings& s, double reportedBpm) { return renderWith (HostedPlugin::create (sampleRate, blockSize), s, reportedBpm); }
+Recording renderVst3 (const Settings& s, double reportedBpm) { return renderWith (HostedVst3::create (sampleRate, blockSize), s, reportedBpm); }
 Recording renderVst3 (const Settings& s) { return renderVst3 (s, s.bpm); }
 
 /** A state block with one continuous control moved off its default. */
 juce::MemoryBlock blockWith (const juce::String& id, double plain)
 {
-    auto source = HostedPlugin::create (sampleRate, blockSize);
+    auto source = HostedVst3::create (sampleRate, blockSize);
     if (source == nullptr)
         return {};
-    setPlain (*source, id, plain);
-    setPlain (*source, "rate", 3); // 1/32, 3000 samples: at Gate 10 the first window closes within the ramp
-    render (*source, blockSize);   // the component takes the value with a block
+    TestSupport::setInOwnUnits (*source, id, plain);
+    TestSupport::setInOwnUnits (*source, "rate", 3); // 1/32, 3000 samples: at Gate 10 the first window closes within the ramp
+    render (*source, blockSize);                     // the component takes the value with a block
     return processorBlock (*source);
 }
 
@@ -116,7 +118,7 @@ TEST (Lv2Audio, RestoredGateMixLevelOrClockStartsFromTheDefaultInTheLv2ThenAgree
     {
         SCOPED_TRACE (id);
         const auto block = blockWith (id, value);
-        const auto vst3 = renderRestored (HostedPlugin::create (sampleRate, blockSize), block, numSamples);
+        const auto vst3 = renderRestored (HostedVst3::create (sampleRate, blockSize), block, numSamples);
         const auto lv2 = renderRestored (create(), block, numSamples);
         ASSERT_EQ (lv2.size(), numSamples);
 
@@ -136,16 +138,16 @@ TEST (Lv2Audio, RestoredTempoLeavesTheLv2LiveGridBehindByTheRampsLagForGood)
     // less: the clock falls behind by ramp × (tempo − default) / (2 × tempo).
     const double lag = smootherSamples * (tempo - defaultTempo) / (2.0 * tempo); // 96 samples, 2 ms
 
-    auto source = HostedPlugin::create (sampleRate, blockSize);
+    auto source = HostedVst3::create (sampleRate, blockSize);
     ASSERT_NE (source, nullptr);
     for (int n = 1; n <= 16; ++n)
-        setPlain (*source, "step" + juce::String (n), n % 2 == 0 ? 1 : 0);
-    setPlain (*source, "tempo", tempo);
+        TestSupport::setInOwnUnits (*source, "step" + juce::String (n), n % 2 == 0 ? 1 : 0);
+    TestSupport::setInOwnUnits (*source, "tempo", tempo);
     render (*source, blockSize);
     const auto block = processorBlock (*source);
 
     constexpr int length = 3 * (int) sampleRate;
-    const auto vst3Starts = soundStarts (renderRestored (HostedPlugin::create (sampleRate, blockSize), block, length));
+    const auto vst3Starts = soundStarts (renderRestored (HostedVst3::create (sampleRate, blockSize), block, length));
     const auto lv2Starts = soundStarts (renderRestored (create(), block, length));
 
     ASSERT_EQ (vst3Starts.size(), (size_t) (length / samplesPerStep / 2));

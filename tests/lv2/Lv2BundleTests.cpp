@@ -1,6 +1,6 @@
-#include "ExpectedParameters.h"
-#include "FormatTestSupport.h"
-#include "HostedPlugin.h"
+#include "support/ExpectedParameters.h"
+#include "support/FormatTestSupport.h"
+#include "support/HostedVst3.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ TEST (Lv2Bundle, ModuleExportsOnlyTheLv2EntryPoints)
 {
     const auto module = bundle().getChildFile ("lib" + bundle().getFileNameWithoutExtension() + ".so");
     ASSERT_TRUE (module.existsAsFile()) << module.getFullPathName();
-    EXPECT_EQ (HostedPlugin::exportedSymbols (module).joinIntoString (" "), "lv2_descriptor lv2ui_descriptor");
+    EXPECT_EQ (HostedVst3::exportedSymbols (module).joinIntoString (" "), "lv2_descriptor lv2ui_descriptor");
 }
 
 TEST (Lv2Bundle, NamesTheVendorWithoutEmptyWebOrMailAddresses)

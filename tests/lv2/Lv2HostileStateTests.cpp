@@ -1,4 +1,4 @@
-#include "FormatTestSupport.h"
+#include "support/FormatTestSupport.h"
 #include "tests/state/HostileStateBlocks.h"
 
 #include <gtest/gtest.h>

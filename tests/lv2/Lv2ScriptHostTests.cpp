@@ -1,7 +1,8 @@
-#include "ExpectedParameters.h"
-#include "FormatTestSupport.h"
-#include "HostedPlugin.h"
 #include "editor/EditorLayout.h"
+#include "support/ExpectedParameters.h"
+#include "support/FormatTestSupport.h"
+#include "support/HostedVst3.h"
+#include "support/ParameterSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ struct Transport
 };
 
 /** The transport in every block, as the VST3 is told it. */
-class SegmentPlayHead final : public BlockPlayHead
+class SegmentPlayHead final : public TestSupport::BlockPlayHead
 {
 public:
     explicit SegmentPlayHead (const std::vector<Segment>& s)
@@ -117,7 +118,7 @@ public:
         return info;
     }
 
-    void advance (int numSamples) override { now += numSamples; }
+    void advance (int numSamples, double) override { now += numSamples; }
 
     const Segment& current() const
     {
@@ -199,14 +200,14 @@ Recording renderThroughHost (const WorkFolder& work, const Transport& t, bool wi
 
 Recording renderVst3 (const Transport& t)
 {
-    auto plugin = HostedPlugin::create (sampleRate, blockSize);
+    auto plugin = HostedVst3::create (sampleRate, blockSize);
     if (plugin == nullptr)
         return {};
     SegmentPlayHead playHead (t.segments);
     return render (*plugin, numSamples, &playHead, [] (juce::AudioPluginInstance& p)
         {
             for (const auto& [id, plain] : settings())
-                setPlain (p, id, plain); });
+                TestSupport::setInOwnUnits (p, id, plain); });
 }
 
 /** Samples of rolling transport at which the output is the input itself, in both channels. */
@@ -214,7 +215,7 @@ int drySamplesWhileRolling (const Recording& r, const Transport& t)
 {
     SegmentPlayHead transport (t.segments);
     int dry = 0;
-    for (int n = 0; n < r.size(); ++n, transport.advance (1))
+    for (int n = 0; n < r.size(); ++n, transport.advance (1, sampleRate))
         if (transport.current().playing && juce::exactlyEqual (r.channels[0][(size_t) n], inputSample (0, n))
             && juce::exactlyEqual (r.channels[1][(size_t) n], inputSample (1, n)))
             ++dry;
@@ -305,7 +306,7 @@ TEST (Lv2ScriptHost, HostReadsEveryValueAfterInstantiationARestoreAndAnEditorCha
     const auto text = turtle.fromFirstOccurrenceOf ("StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
     juce::MemoryBlock block;
     ASSERT_TRUE (block.fromBase64Encoding (text)) << turtle;
-    auto vst3 = HostedPlugin::create (sampleRate, blockSize);
+    auto vst3 = HostedVst3::create (sampleRate, blockSize);
     ASSERT_NE (vst3, nullptr);
     restoreProcessorBlock (*vst3, block);
     for (const auto& e : expectedParameters())

@@ -1,6 +1,7 @@
-#include "ExpectedParameters.h"
-#include "FormatTestSupport.h"
-#include "HostedPlugin.h"
+#include "support/ExpectedParameters.h"
+#include "support/FormatTestSupport.h"
+#include "support/HostedVst3.h"
+#include "support/ParameterSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ void moveTransfer (juce::AudioPluginInstance& from, juce::AudioPluginInstance& t
 {
     const auto values = offDefaultValues (seed);
     for (const auto& [id, plain] : values)
-        setPlain (from, id, plain);
+        TestSupport::setInOwnUnits (from, id, plain);
     render (from, blockSize); // a block, so that each format's processor has taken the values
 
     const auto block = processorBlock (from);
@@ -40,7 +41,7 @@ void moveTransfer (juce::AudioPluginInstance& from, juce::AudioPluginInstance& t
 
 TEST (Lv2State, Vst3BlockRestoresInTheLv2)
 {
-    auto vst3 = HostedPlugin::create (sampleRate, blockSize);
+    auto vst3 = HostedVst3::create (sampleRate, blockSize);
     auto lv2 = create();
     ASSERT_TRUE (vst3 != nullptr && lv2 != nullptr);
     moveTransfer (*vst3, *lv2, 0);
@@ -49,7 +50,7 @@ TEST (Lv2State, Vst3BlockRestoresInTheLv2)
 TEST (Lv2State, Lv2BlockRestoresInTheVst3)
 {
     auto lv2 = create();
-    auto vst3 = HostedPlugin::create (sampleRate, blockSize);
+    auto vst3 = HostedVst3::create (sampleRate, blockSize);
     ASSERT_TRUE (vst3 != nullptr && lv2 != nullptr);
     moveTransfer (*lv2, *vst3, 5);
 }

@@ -1,5 +1,6 @@
 #include "plugin/OrvantiProcessor.h"
 #include "plugin/ParameterLayout.h"
+#include "support/ExpectedParameters.h"
 #include "support/ParameterSetting.h"
 
 #include <gtest/gtest.h>
@@ -8,35 +9,6 @@
 
 namespace
 {
-struct ExpectedParameter
-{
-    juce::String id;
-    juce::String name;
-    juce::StringArray items; // empty for a float parameter
-    float minimum, maximum, defaultValue, defaultNormalised;
-};
-
-std::vector<ExpectedParameter> expectedParameters()
-{
-    const int pattern[] { 1, 1, 0, 2, 1, 0, 1, 2, 1, 1, 0, 2, 1, 1, 2, 2 };
-    std::vector<ExpectedParameter> expected;
-
-    for (int n = 1; n <= 16; ++n)
-    {
-        const auto index = (float) pattern[n - 1];
-        expected.push_back ({ "step" + juce::String (n), "Step " + juce::String (n), { "Off", "Play", "Stutter" }, 0.0f, 2.0f, index, index / 2.0f });
-    }
-
-    expected.push_back ({ "clock", "Clock", { "Live", "Host" }, 0.0f, 1.0f, 0.0f, 0.0f });
-    expected.push_back ({ "rate", "Step rate", { "1/4", "1/8", "1/16", "1/32" }, 0.0f, 3.0f, 2.0f, 2.0f / 3.0f });
-    expected.push_back ({ "repeats", "Stutter repeats", { "2 repeats", "3 repeats", "4 repeats", "8 repeats" }, 0.0f, 3.0f, 2.0f, 2.0f / 3.0f });
-    expected.push_back ({ "tempo", "Tempo (BPM)", {}, 30.0f, 240.0f, 120.0f, 90.0f / 210.0f });
-    expected.push_back ({ "gate", "Gate (%)", {}, 10.0f, 100.0f, 80.0f, 70.0f / 90.0f });
-    expected.push_back ({ "mix", "Mix (%)", {}, 0.0f, 100.0f, 100.0f, 1.0f });
-    expected.push_back ({ "level", "Level (dB)", {}, -24.0f, 6.0f, 0.0f, 0.8f });
-    return expected;
-}
-
 juce::RangedAudioParameter& parameterAt (OrvantiProcessor& processor, int index)
 {
     return *dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
@@ -59,7 +31,7 @@ TEST (ParameterSet, TwentyThreeParametersInHostOrder)
         SCOPED_TRACE (e.id.toStdString());
 
         EXPECT_EQ (parameter.getParameterID(), e.id);
-        EXPECT_EQ (parameter.getName (100), e.name);
+        EXPECT_EQ (parameter.getName (100), e.title);
         EXPECT_EQ (parameter.getVersionHint(), 1);
         EXPECT_TRUE (parameter.getLabel().isEmpty());
         EXPECT_TRUE (parameter.isAutomatable());
@@ -67,13 +39,13 @@ TEST (ParameterSet, TwentyThreeParametersInHostOrder)
         EXPECT_EQ (parameter.getCategory(), juce::AudioProcessorParameter::genericParameter);
 
         const auto& range = parameter.getNormalisableRange();
-        EXPECT_EQ (range.start, e.minimum);
-        EXPECT_EQ (range.end, e.maximum);
+        EXPECT_EQ (range.start, (float) e.minimum);
+        EXPECT_EQ (range.end, (float) e.maximum);
         EXPECT_EQ (range.skew, 1.0f);
         EXPECT_FALSE (range.symmetricSkew);
-        EXPECT_FLOAT_EQ (parameter.getDefaultValue(), e.defaultNormalised);
-        EXPECT_FLOAT_EQ (parameter.getValue(), e.defaultNormalised);
-        EXPECT_EQ (parameter.convertFrom0to1 (parameter.getDefaultValue()), e.defaultValue);
+        EXPECT_FLOAT_EQ (parameter.getDefaultValue(), (float) e.defaultNormalised());
+        EXPECT_FLOAT_EQ (parameter.getValue(), (float) e.defaultNormalised());
+        EXPECT_EQ (parameter.convertFrom0to1 (parameter.getDefaultValue()), (float) e.defaultValue);
 
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
         {
@@ -125,8 +97,7 @@ TEST (ParameterSet, FloatRangesEndAndSnapToTheHundredthsGrid)
 
     for (const auto& c : cases)
     {
-        auto& parameter = *processor.parameters.getParameter (c.id);
-        setInOwnUnits (parameter, c.asked);
+        setInOwnUnits (processor, c.id, c.asked);
         EXPECT_NEAR (processor.parameters.getRawParameterValue (c.id)->load(), c.held, 1.0e-4f) << c.id << " asked " << c.asked;
     }
 }
@@ -154,9 +125,9 @@ TEST (ParameterSet, EachHandleFollowsItsOwnParameterOnly)
         for (const auto& other : handles)
             before.push_back (other.second->load());
 
-        auto& parameter = *processor.parameters.getParameter (id);
+        auto& parameter = TestSupport::rangedParameter (processor, id);
         const auto movedTo = parameter.getValue() > 0.5f ? 0.0f : 1.0f;
-        parameter.setValueNotifyingHost (movedTo);
+        TestSupport::setNormalised (processor, id, movedTo);
 
         for (size_t i = 0; i < handles.size(); ++i)
         {

@@ -1,6 +1,6 @@
-#include "support/CountingHooks.h"
 #include "SyscallWatch.h"
 #include "plugin/OrvantiProcessor.h"
+#include "support/CountingHooks.h"
 #include "support/ParameterSetting.h"
 #include "support/ScriptedPlayHead.h"
 
@@ -36,15 +36,13 @@ public:
         processor.setPlayHead (&transport);
     }
 
-    void set (const char* id, float plainValue)
-    {
-        TestSupport::setInOwnUnits (processor.parameters, id, plainValue);
-    }
+    /** The rig keeps its processor to itself: its parameters are set through it. */
+    void setInOwnUnits (const juce::String& id, float value) { TestSupport::setInOwnUnits (processor, id, value); }
 
     void setAllSteps (int mode)
     {
         for (int n = 1; n <= 16; ++n)
-            set (("step" + juce::String (n)).toRawUTF8(), (float) mode);
+            setInOwnUnits ("step" + juce::String (n), (float) mode);
     }
 
     /** Runs `seconds` of audio in blocks of `blockSize`, each block armed. */
@@ -124,10 +122,10 @@ std::vector<Stage> everyPath()
         { "Live, default pattern", [] (ArmedRig&) {}, 0.3 },
         { "Live, tempo, gate, mix and level ramps", [] (ArmedRig& r)
             {
-                r.set ("tempo", 240.0f);
-                r.set ("gate", 10.0f);
-                r.set ("mix", 50.0f);
-                r.set ("level", -24.0f);
+                r.setInOwnUnits ("tempo", 240.0f);
+                r.setInOwnUnits ("gate", 10.0f);
+                r.setInOwnUnits ("mix", 50.0f);
+                r.setInOwnUnits ("level", -24.0f);
             },
             0.2 },
         { "Live, Play to Stutter mid-step", [] (ArmedRig& r)
@@ -139,8 +137,8 @@ std::vector<Stage> everyPath()
         for (int repeats = 0; repeats < 4; ++repeats)
             stages.push_back ({ "Live, all Stutter, each rate and repeat count", [=] (ArmedRig& r)
                 {
-                    r.set ("rate", (float) rate);
-                    r.set ("repeats", (float) repeats);
+                    r.setInOwnUnits ("rate", (float) rate);
+                    r.setInOwnUnits ("repeats", (float) repeats);
                 },
                 0.1 });
 
@@ -150,7 +148,7 @@ std::vector<Stage> everyPath()
             0.05 },
         { "Live to Host, no transport", [] (ArmedRig& r)
             {
-                r.set ("clock", 1.0f);
+                r.setInOwnUnits ("clock", 1.0f);
                 r.transport.hasPosition = false;
             },
             0.1 },
@@ -176,10 +174,10 @@ std::vector<Stage> everyPath()
             },
             0.3 },
         { "Host, rate change while playing", [] (ArmedRig& r)
-            { r.set ("rate", 3.0f); },
+            { r.setInOwnUnits ("rate", 3.0f); },
             0.2 },
         { "Host, repeats change while playing", [] (ArmedRig& r)
-            { r.set ("repeats", 0.0f); },
+            { r.setInOwnUnits ("repeats", 0.0f); },
             0.2 },
         { "Host, tempo 1000", [] (ArmedRig& r)
             { r.transport.bpm = 1000.0; },
@@ -197,10 +195,10 @@ std::vector<Stage> everyPath()
             { r.transport.ppq = 2.0; },
             0.2 },
         { "Host to Live", [] (ArmedRig& r)
-            { r.set ("clock", 0.0f); },
+            { r.setInOwnUnits ("clock", 0.0f); },
             0.2 },
         { "Live to Host", [] (ArmedRig& r)
-            { r.set ("clock", 1.0f); },
+            { r.setInOwnUnits ("clock", 1.0f); },
             0.2 },
         { "Host, stop", [] (ArmedRig& r)
             { r.transport.playing = false; },

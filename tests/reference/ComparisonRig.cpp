@@ -66,7 +66,7 @@ float* ComparisonRig::referenceField (const juce::String& id)
 
 void ComparisonRig::setParameter (const juce::String& id, float plainValue)
 {
-    TestSupport::setInOwnUnits (processor.parameters, id, plainValue);
+    TestSupport::setInOwnUnits (processor, id, plainValue);
     *referenceField (id) = processor.parameters.getRawParameterValue (id)->load();
 }
 

@@ -1,5 +1,5 @@
-#include "HostedPlugin.h"
 #include "StandaloneSession.h"
+#include "support/HostedVst3.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "HostedPlugin.h"
 #include "StandaloneSession.h"
+#include "support/HostedVst3.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ int worstDistance (const std::vector<Edge>& edges, const std::vector<Edge>& othe
 /** The VST3's edges over one cycle, once its history holds the input. */
 std::vector<Edge> vst3Edges()
 {
-    auto vst3 = HostedPlugin::create (sampleRate, blockSize);
+    auto vst3 = HostedVst3::create (sampleRate, blockSize);
     if (vst3 == nullptr)
         return {};
     auto edges = edgesOf (render (*vst3, 3 * cycle), cycle);

@@ -4,7 +4,7 @@
 // home folder, its window on the X display, and, for the audio tests, a JACK
 // dummy server and a JACK client that plays into the app and records it.
 
-#include "FormatTestSupport.h"
+#include "support/FormatTestSupport.h"
 
 #include <jack/jack.h>
 

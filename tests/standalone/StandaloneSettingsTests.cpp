@@ -1,6 +1,7 @@
-#include "FormatTestSupport.h"
-#include "HostedPlugin.h"
 #include "StandaloneSession.h"
+#include "support/FormatTestSupport.h"
+#include "support/HostedVst3.h"
+#include "support/ParameterSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,14 @@ const juce::String movedAsidePrefix = "The Orvanti.settings.unreadable-";
 /** The plug-in's state block, through the VST3, at its defaults or with a tempo of 150. */
 juce::MemoryBlock pluginBlock (bool changed)
 {
-    auto vst3 = HostedPlugin::create();
+    auto vst3 = HostedVst3::create();
     if (vst3 == nullptr)
     {
         ADD_FAILURE() << "cannot load the VST3";
         return {};
     }
     if (changed)
-        FormatTestSupport::setPlain (*vst3, "tempo", 150.0);
+        TestSupport::setInOwnUnits (*vst3, "tempo", 150.0);
     return FormatTestSupport::processorBlock (*vst3);
 }
 

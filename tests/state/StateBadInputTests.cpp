@@ -97,10 +97,10 @@ TEST (StateBadInput, StoredValueTextsReadAsTheFrameworkReadsThemAndNaNOrNothingT
     for (const auto& c : cases)
     {
         OrvantiProcessor processor;
-        setPlain (processor, "tempo", 200.0f);
-        setPlain (processor, "level", -10.0f);
-        setPlain (processor, "step4", 1.0f);
-        setPlain (processor, "mix", 50.0f);
+        TestSupport::setInOwnUnits (processor, "tempo", 200.0f);
+        TestSupport::setInOwnUnits (processor, "level", -10.0f);
+        TestSupport::setInOwnUnits (processor, "step4", 1.0f);
+        TestSupport::setInOwnUnits (processor, "mix", 50.0f);
 
         restore (processor, blockFromText (stateText ({ { c.id, juce::String (c.stored) }, { "mix", "25" } }, "2")));
 
@@ -119,8 +119,8 @@ TEST (StateBadInput, BinaryAttributesAreDroppedUnread)
                       + "</Orvanti>";
 
     OrvantiProcessor processor;
-    setPlain (processor, "tempo", 200.0f);
-    setPlain (processor, "mix", 50.0f);
+    TestSupport::setInOwnUnits (processor, "tempo", 200.0f);
+    TestSupport::setInOwnUnits (processor, "mix", 50.0f);
     restore (processor, blockFromText (text));
 
     EXPECT_EQ (raw (processor, "tempo"), 120.0f);

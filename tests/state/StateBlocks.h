@@ -26,7 +26,7 @@ inline std::unique_ptr<juce::XmlElement> savedXml (OrvantiProcessor& processor)
 
 inline juce::RangedAudioParameter& parameter (OrvantiProcessor& processor, const juce::String& id)
 {
-    return *processor.parameters.getParameter (id);
+    return TestSupport::rangedParameter (processor, id);
 }
 
 inline float raw (OrvantiProcessor& processor, const juce::String& id)
@@ -34,15 +34,9 @@ inline float raw (OrvantiProcessor& processor, const juce::String& id)
     return processor.parameters.getRawParameterValue (id)->load();
 }
 
-/** Sets a parameter in its own units, as a host or the editor would. */
-inline void setPlain (OrvantiProcessor& processor, const juce::String& id, float value)
-{
-    TestSupport::setInOwnUnits (processor.parameters, id, value);
-}
-
 inline void applySetting (OrvantiProcessor& processor, const std::vector<std::pair<juce::String, float>>& setting)
 {
     for (const auto& [id, value] : setting)
-        setPlain (processor, id, value);
+        TestSupport::setInOwnUnits (processor, id, value);
 }
 } // namespace StateBlocks

@@ -20,7 +20,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
-#include "RawVst3Parts.h"
+#include "support/RawVst3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,37 +132,6 @@ float inputSample (int channel, int n)
     const auto level = (float) (1 + (n / 12000) % 4) / 8.0f;
     return level * (0.7f * saw + 0.3f * noise);
 }
-
-/** One point per parameter, at sample 0 of a block. */
-struct Point final : Unknown<Vst::IParamValueQueue>
-{
-    Vst::ParamID id = 0;
-    double value = 0.0;
-
-    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return 1; }
-    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& v) override
-    {
-        if (index != 0)
-            return kInvalidArgument;
-        offset = 0;
-        v = value;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kNotImplemented; }
-};
-
-struct Changes final : Unknown<Vst::IParameterChanges>
-{
-    std::vector<Point> points;
-
-    int32 PLUGIN_API getParameterCount() override { return (int32) points.size(); }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < (int32) points.size() ? &points[(size_t) index] : nullptr;
-    }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
-};
 
 //==============================================================================
 [[noreturn]] void fail (const std::string& message)
@@ -352,10 +321,6 @@ int render (const std::string& modulePath, const std::string& caseName, const st
         }
         float* inputs[] { in[0].data(), in[1].data() };
         float* outputs[] { out[0].data(), out[1].data() };
-        Vst::AudioBusBuffers inBus, outBus;
-        inBus.numChannels = outBus.numChannels = 2;
-        inBus.channelBuffers32 = inputs;
-        outBus.channelBuffers32 = outputs;
 
         const auto transport = c.transport (block, ppq);
         Vst::ProcessContext context {};
@@ -369,16 +334,10 @@ int render (const std::string& modulePath, const std::string& caseName, const st
             context.projectTimeMusic = transport.ppq;
         }
 
-        Vst::ProcessData data;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = n;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.inputParameterChanges = block == 0 ? &changes : &noChanges;
-        data.processContext = &context;
-        check (plugin.processor->process (data), "process");
+        StereoBlock buffers (inputs, outputs, n);
+        buffers.data.inputParameterChanges = block == 0 ? &changes : &noChanges;
+        buffers.data.processContext = &context;
+        check (plugin.processor->process (buffers.data), "process");
 
         for (int ch = 0; ch < 2; ++ch)
             output.insert (output.end(), out[ch].begin(), out[ch].end());

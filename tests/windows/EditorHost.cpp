@@ -29,7 +29,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
-#include "RawVst3Parts.h"
+#include "support/RawVst3.h"
 
 #include <windows.h>
 
@@ -134,32 +134,6 @@ auto guarded (const std::string& what, Call&& call, std::chrono::seconds limit =
 }
 
 //==============================================================================
-/** The clock parameter set to "Host" on the first block. */
-struct HostClockPoint final : Unknown<Vst::IParamValueQueue>
-{
-    Vst::ParamID PLUGIN_API getParameterId() override
-    {
-        return parameterId ("clock");
-    }
-    int32 PLUGIN_API getPointCount() override { return 1; }
-    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& v) override
-    {
-        offset = 0;
-        v = 1.0;
-        return index == 0 ? kResultOk : kInvalidArgument;
-    }
-    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kNotImplemented; }
-};
-
-struct Changes final : Unknown<Vst::IParameterChanges>
-{
-    Vst::IParamValueQueue* queue = nullptr;
-
-    int32 PLUGIN_API getParameterCount() override { return queue != nullptr ? 1 : 0; }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override { return index == 0 ? queue : nullptr; }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
-};
-
 /** The host's side of the view: a resize request resizes the host's window. */
 struct PlugFrame final : Unknown<IPlugFrame>
 {
@@ -319,17 +293,11 @@ private:
         }
         float* inputs[] { in[0].data(), in[1].data() };
         float* outputs[] { out[0].data(), out[1].data() };
-        HostClockPoint hostClock;
         Changes firstChanges, noChanges;
-        firstChanges.queue = &hostClock;
+        firstChanges.points.emplace_back (parameterId ("clock"), 1.0); // Host, from the first block
 
         for (int64 block = 0; ! stopping; ++block)
         {
-            Vst::AudioBusBuffers inBus, outBus;
-            inBus.numChannels = outBus.numChannels = 2;
-            inBus.channelBuffers32 = inputs;
-            outBus.channelBuffers32 = outputs;
-
             Vst::ProcessContext context {};
             context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kProjectTimeMusicValid;
             context.sampleRate = sampleRate;
@@ -337,16 +305,10 @@ private:
             context.projectTimeMusic = 1.125;
             context.projectTimeSamples = 27000;
 
-            Vst::ProcessData data;
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = blockSize;
-            data.numInputs = data.numOutputs = 1;
-            data.inputs = &inBus;
-            data.outputs = &outBus;
-            data.inputParameterChanges = block == 0 ? &firstChanges : &noChanges;
-            data.processContext = &context;
-            check (processor->process (data) == kResultOk, "process failed");
+            StereoBlock buffers (inputs, outputs, blockSize);
+            buffers.data.inputParameterChanges = block == 0 ? &firstChanges : &noChanges;
+            buffers.data.processContext = &context;
+            check (processor->process (buffers.data) == kResultOk, "process failed");
             ++blocksDone;
             std::this_thread::sleep_for (std::chrono::microseconds ((int) (1.0e6 * blockSize / sampleRate)));
         }

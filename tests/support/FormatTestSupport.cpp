@@ -1,7 +1,7 @@
 #include "FormatTestSupport.h"
 
-#include "ExpectedParameters.h"
-#include "HostedPlugin.h"
+#include "support/ExpectedParameters.h"
+#include "support/HostedVst3.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +36,7 @@ std::unique_ptr<juce::AudioPluginInstance> create()
 
 juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
-    return HostedPlugin::parameterNamed (plugin, name);
-}
-
-void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, double plain)
-{
-    for (const auto& e : expectedParameters())
-        if (e.id == id)
-            if (auto* p = parameter (plugin, e.title))
-                return p->setValueNotifyingHost ((float) e.normalised (plain));
-    ADD_FAILURE() << "no parameter with the ID " << id;
+    return HostedVst3::parameterNamed (plugin, name);
 }
 
 std::vector<std::pair<juce::String, double>> offDefaultValues (int seed)
@@ -140,25 +131,6 @@ void restoreLv2StateText (juce::AudioPluginInstance& plugin, const juce::String&
 }
 
 //==============================================================================
-juce::Optional<juce::AudioPlayHead::PositionInfo> ScriptedPlayHead::getPosition() const
-{
-    PositionInfo info;
-    info.setIsPlaying (playing);
-    info.setBpm (reportedBpm);
-    info.setPpqPosition (ppq);
-    info.setTimeInSamples (timeInSamples);
-    return info;
-}
-
-void ScriptedPlayHead::advance (int numSamples)
-{
-    if (! playing)
-        return;
-    ppq += numSamples * bpm / (60.0 * sampleRate);
-    timeInSamples += numSamples;
-}
-
-//==============================================================================
 float inputSample (int channel, juce::int64 n)
 {
     const auto t = (double) n / sampleRate;
@@ -167,7 +139,7 @@ float inputSample (int channel, juce::int64 n)
                         : (float) (-0.2 + 0.15 * std::sin (twoPi * 311.0 * t + 1.0));
 }
 
-Recording render (juce::AudioPluginInstance& plugin, int numSamples, BlockPlayHead* playHead, const std::function<void (juce::AudioPluginInstance&)>& afterPrepare)
+Recording render (juce::AudioPluginInstance& plugin, int numSamples, TestSupport::BlockPlayHead* playHead, const std::function<void (juce::AudioPluginInstance&)>& afterPrepare)
 {
     plugin.setPlayHead (playHead);
     plugin.prepareToPlay (sampleRate, blockSize);
@@ -192,7 +164,7 @@ Recording render (juce::AudioPluginInstance& plugin, int numSamples, BlockPlayHe
             r.channels[(size_t) c].insert (r.channels[(size_t) c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
 
         if (playHead != nullptr)
-            playHead->advance (n);
+            playHead->advance (n, sampleRate);
         done += n;
     }
 

@@ -1,11 +1,11 @@
-#include "HostedPlugin.h"
+#include "HostedVst3.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace HostedPlugin
+namespace HostedVst3
 {
 juce::File bundle()
 {
@@ -78,4 +78,4 @@ std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate, int blockS
     EXPECT_NE (instance, nullptr) << error;
     return instance;
 }
-} // namespace HostedPlugin
+} // namespace HostedVst3

@@ -1,9 +1,10 @@
 #pragma once
 
 // Support for the tests that hold the LV2 bundle and the Standalone app against
-// the VST3: loading the LV2 through JUCE's hosting, a scripted transport,
-// parameters set in their own units, the plug-in's block inside each format's
-// saved state, and one rendering routine that every format goes through.
+// the VST3: loading the LV2 through JUCE's hosting, the plug-in's block inside
+// each format's saved state, and one rendering routine that every format goes through.
+
+#include "support/ScriptedPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,9 +27,6 @@ std::unique_ptr<juce::AudioPluginInstance> create();
 /** The parameter the host shows under `name`, or null (and a test failure). */
 juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& plugin, const juce::String& name);
 
-/** Sets a parameter, by its text ID, to a value in its own units (an item index for a choice). */
-void setPlain (juce::AudioPluginInstance& plugin, const juce::String& id, double plain);
-
 /** Every parameter, by its text ID, moved off its default in its own units, differently for each `seed`. */
 std::vector<std::pair<juce::String, double>> offDefaultValues (int seed);
 
@@ -46,30 +44,6 @@ void restoreProcessorBlock (juce::AudioPluginInstance& plugin, const juce::Memor
 void restoreLv2StateText (juce::AudioPluginInstance& plugin, const juce::String& text);
 
 //==============================================================================
-/** A host transport that a rendering moves on after each block. */
-class BlockPlayHead : public juce::AudioPlayHead
-{
-public:
-    virtual void advance (int numSamples) = 0;
-};
-
-/** A host transport that plays at `bpm`; `reportedBpm` is the tempo it tells
-    the plug-in, which a format may round. */
-class ScriptedPlayHead final : public BlockPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override;
-
-    void advance (int numSamples) override;
-
-    bool playing = true;
-    double bpm = 120.0;
-    double reportedBpm = 120.0;
-    double ppq = 0.0;
-    juce::int64 timeInSamples = 0;
-};
-
-//==============================================================================
 struct Recording
 {
     std::array<std::vector<float>, 2> channels;
@@ -81,7 +55,7 @@ float inputSample (int channel, juce::int64 n);
 
 /** Prepares the plug-in, calls `afterPrepare` if given, processes numSamples of
     the input in blocks, and returns the output. */
-Recording render (juce::AudioPluginInstance& plugin, int numSamples, BlockPlayHead* playHead = nullptr, const std::function<void (juce::AudioPluginInstance&)>& afterPrepare = {});
+Recording render (juce::AudioPluginInstance& plugin, int numSamples, TestSupport::BlockPlayHead* playHead = nullptr, const std::function<void (juce::AudioPluginInstance&)>& afterPrepare = {});
 
 /** The first sample at which the two recordings differ in any channel, or -1. */
 int firstDifference (const Recording& a, const Recording& b, int from = 0);

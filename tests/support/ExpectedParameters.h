@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 /** The twenty-three parameters as a host sees them, in host order: what the
@@ -34,4 +35,13 @@ inline std::vector<ExpectedParameter> expectedParameters()
     result.push_back ({ "mix", "Mix (%)", {}, 0.0, 100.0, 100.0 });
     result.push_back ({ "level", "Level (dB)", {}, -24.0, 6.0, 0.0 });
     return result;
+}
+
+/** The expected parameter with the text ID `id`, if there is one. */
+inline std::optional<ExpectedParameter> expectedParameterWithId (const juce::String& id)
+{
+    for (auto& e : expectedParameters())
+        if (e.id == id)
+            return e;
+    return std::nullopt;
 }

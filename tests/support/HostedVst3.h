@@ -5,7 +5,7 @@
 #include <memory>
 
 /** The built bundle as a VST3 host sees it, through JUCE's VST3 hosting. */
-namespace HostedPlugin
+namespace HostedVst3
 {
 /** The bundle folder of the build tree, or ORVANTI_TEST_VST3_BUNDLE when set. */
 juce::File bundle();
@@ -27,4 +27,4 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin
 
 /** A new instance, created synchronously on the message thread. */
 std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate = 48000.0, int blockSize = 512);
-} // namespace HostedPlugin
+} // namespace HostedVst3
