@@ -18,7 +18,9 @@ cp -r "$bundle" "$work/home/.lv2/"
 "$writer" "$work/states" > "$work/rows.txt" || { echo "cannot write the state folders"; exit 1; }
 
 export HOME="$work/home" LV2_PATH="$work/home/.lv2" LANG=C.UTF-8 LC_ALL=
-export JACK_DEFAULT_SERVER="orvanti-jalv-$$"
+# One server name per work folder: should a server ever die without leaving JACK's
+# registry, the next run takes its slot over instead of using up another of the few.
+export JACK_DEFAULT_SERVER="orvanti-jalv-$(printf '%s' "$work" | cksum | cut -d' ' -f1)"
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
 jackPid=$!
 # SIGTERM, so the server leaves JACK's registry of servers.
