@@ -84,7 +84,7 @@ public:
         , input (rate)
     {
         auto set = [this] (const juce::String& id, float plainValue)
-        { TestSupport::setInOwnUnits (processor.parameters, id, plainValue); };
+        { TestSupport::setInOwnUnits (processor.getValueTreeState(), id, plainValue); };
 
         if (benchCase == BenchCase::allPlay || benchCase == BenchCase::allStutter8At32)
             for (int n = 1; n <= 16; ++n)

@@ -3,6 +3,7 @@
 #include "plugin/OrvantiProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/ParameterSetting.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,18 @@ inline std::unique_ptr<juce::AudioProcessorEditor> openEditor (OrvantiProcessor&
 
 inline juce::RangedAudioParameter& parameter (OrvantiProcessor& processor, const juce::String& id)
 {
-    return *processor.parameters.getParameter (id);
+    return *processor.getValueTreeState().getParameter (id);
 }
 
 /** Sets a parameter in its own units, as a host does. */
 inline void setFromHost (OrvantiProcessor& processor, const juce::String& id, float value)
 {
-    TestSupport::setInOwnUnits (processor.parameters, id, value);
+    TestSupport::setInOwnUnits (processor.getValueTreeState(), id, value);
 }
 
 inline float rawValue (OrvantiProcessor& processor, const juce::String& id)
 {
-    return processor.parameters.getRawParameterValue (id)->load();
+    return processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 template <typename ComponentType>

@@ -37,9 +37,9 @@ TEST (FixedAnswers, NewInstanceIsUnprepared)
 {
     OrvantiProcessor processor;
 
-    EXPECT_EQ (processor.currentStep.load(), -1);
-    EXPECT_EQ (processor.currentBpm.load(), 120.0f);
-    EXPECT_FALSE (processor.clockRunning.load());
+    EXPECT_EQ (processor.getLiveStatus().currentStep.load(), -1);
+    EXPECT_EQ (processor.getLiveStatus().currentBpm.load(), 120.0f);
+    EXPECT_FALSE (processor.getLiveStatus().clockRunning.load());
     EXPECT_EQ (processor.getEngine().getSampleRate(), 44100.0);
     EXPECT_EQ (processor.getEngine().getHistoryBuffer().getNumSamples(), 0);
     EXPECT_EQ (processor.getEngine().getSliceBuffer().getNumSamples(), 0);

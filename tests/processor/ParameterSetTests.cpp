@@ -1,6 +1,8 @@
+#include "engine/ChoiceReading.h"
 #include "plugin/OrvantiProcessor.h"
 #include "plugin/ParameterLayout.h"
 #include "support/ParameterSetting.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -125,9 +127,9 @@ TEST (ParameterSet, FloatRangesEndAndSnapToTheHundredthsGrid)
 
     for (const auto& c : cases)
     {
-        auto& parameter = *processor.parameters.getParameter (c.id);
+        auto& parameter = *processor.getValueTreeState().getParameter (c.id);
         setInOwnUnits (parameter, c.asked);
-        EXPECT_NEAR (processor.parameters.getRawParameterValue (c.id)->load(), c.held, 1.0e-4f) << c.id << " asked " << c.asked;
+        EXPECT_NEAR (processor.getValueTreeState().getRawParameterValue (c.id)->load(), c.held, 1.0e-4f) << c.id << " asked " << c.asked;
     }
 }
 
@@ -135,16 +137,7 @@ TEST (ParameterSet, EachHandleFollowsItsOwnParameterOnly)
 {
     OrvantiProcessor processor;
 
-    std::vector<std::pair<juce::String, std::atomic<float>*>> handles;
-    for (int n = 1; n <= 16; ++n)
-        handles.emplace_back ("step" + juce::String (n), processor.stepValues[(size_t) (n - 1)]);
-    handles.emplace_back ("tempo", processor.tempoValue);
-    handles.emplace_back ("gate", processor.gateValue);
-    handles.emplace_back ("mix", processor.mixValue);
-    handles.emplace_back ("level", processor.levelValue);
-    handles.emplace_back ("clock", processor.clockValue);
-    handles.emplace_back ("rate", processor.rateValue);
-    handles.emplace_back ("repeats", processor.repeatsValue);
+    const auto handles = ProcessorInternals::rawValueHandles (processor);
 
     for (const auto& [id, handle] : handles)
     {
@@ -154,7 +147,7 @@ TEST (ParameterSet, EachHandleFollowsItsOwnParameterOnly)
         for (const auto& other : handles)
             before.push_back (other.second->load());
 
-        auto& parameter = *processor.parameters.getParameter (id);
+        auto& parameter = *processor.getValueTreeState().getParameter (id);
         const auto movedTo = parameter.getValue() > 0.5f ? 0.0f : 1.0f;
         parameter.setValueNotifyingHost (movedTo);
 

@@ -38,7 +38,7 @@ public:
 
     void set (const char* id, float plainValue)
     {
-        TestSupport::setInOwnUnits (processor.parameters, id, plainValue);
+        TestSupport::setInOwnUnits (processor.getValueTreeState(), id, plainValue);
     }
 
     void setAllSteps (int mode)

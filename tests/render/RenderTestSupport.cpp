@@ -218,7 +218,7 @@ juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input,
     processor.setBusesLayout (layout);
 
     for (const auto& [id, plain] : plainSettings)
-        TestSupport::setInOwnUnits (processor.parameters, id, plain);
+        TestSupport::setInOwnUnits (processor.getValueTreeState(), id, plain);
 
     TestSupport::ScriptedPlayHead playHead;
     playHead.bpm = transport.bpm;

@@ -26,18 +26,18 @@ inline std::unique_ptr<juce::XmlElement> savedXml (OrvantiProcessor& processor)
 
 inline juce::RangedAudioParameter& parameter (OrvantiProcessor& processor, const juce::String& id)
 {
-    return *processor.parameters.getParameter (id);
+    return *processor.getValueTreeState().getParameter (id);
 }
 
 inline float raw (OrvantiProcessor& processor, const juce::String& id)
 {
-    return processor.parameters.getRawParameterValue (id)->load();
+    return processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 /** Sets a parameter in its own units, as a host or the editor would. */
 inline void setPlain (OrvantiProcessor& processor, const juce::String& id, float value)
 {
-    TestSupport::setInOwnUnits (processor.parameters, id, value);
+    TestSupport::setInOwnUnits (processor.getValueTreeState(), id, value);
 }
 
 inline void applySetting (OrvantiProcessor& processor, const std::vector<std::pair<juce::String, float>>& setting)

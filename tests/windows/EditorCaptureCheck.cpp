@@ -74,7 +74,7 @@ juce::Image readXwd (const juce::File& file, juce::Rectangle<int> area, juce::St
 juce::Image linuxReference()
 {
     OrvantiProcessor processor;
-    TestSupport::setInOwnUnits (processor.parameters, "clock", 1.0f); // Host
+    TestSupport::setInOwnUnits (processor.getValueTreeState(), "clock", 1.0f); // Host
     TestSupport::ScriptedPlayHead head;
     head.ppq = 1.125; // inside step 5 at 1/16: beats 1 to 1.25
     head.bpm = 120.0;
