@@ -4,6 +4,7 @@
 #include "engine/LiveStatus.h"
 #include "engine/OrvantiEngine.h"
 #include "plugin/ParameterLayout.h"
+#include "support/ParameterSetting.h"
 #include "support/ScriptedPlayHead.h"
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -65,26 +67,36 @@ public:
         for (const auto& option : options)
             values[option.id].store ((float) option.defaultIndex);
 
-        for (const auto& control : controls)
-            set (control.id, control.defaultValue);
+        // Each control's raw value as the processor's value tree state starts it.
+        for (size_t i = 0; i < controls.size(); ++i)
+        {
+            const auto& control = controls[i];
+            auto& parameter = *(controlParameters[i] = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { control.id, 1 }, control.name, control.minimum, control.maximum, control.defaultValue));
+            values[control.id].store (parameter.convertFrom0to1 (parameter.getDefaultValue()));
+        }
     }
 
     /** Sets a parameter in its own units (a choice by item index) to the raw
-        value the processor would read: a control's parameter holds its value
-        through 0..1 and back, and the value tree state reads it back the same way. */
+        value the processor would then read: a control goes through a parameter
+        object like the processor's, and is read back as its value tree state
+        reads it, which keeps the old value when the new one is approximately equal. */
     void set (const juce::String& id, float value)
     {
-        for (const auto& control : OrvantiParameters::controls)
+        jassert (values.count (id) == 1);
+
+        for (size_t i = 0; i < OrvantiParameters::controls.size(); ++i)
         {
-            if (id == control.id)
+            if (id == OrvantiParameters::controls[i].id)
             {
-                const juce::NormalisableRange<float> range { control.minimum, control.maximum };
-                const auto held = range.convertFrom0to1 (range.convertTo0to1 (value));
-                value = range.convertFrom0to1 (range.convertTo0to1 (held));
+                auto& parameter = *controlParameters[i];
+                TestSupport::setInOwnUnits (parameter, value);
+                value = parameter.convertFrom0to1 (parameter.getValue());
+
+                if (juce::approximatelyEqual (values[id].load(), value))
+                    return;
             }
         }
 
-        jassert (values.count (id) == 1);
         values[id].store (value);
     }
 
@@ -199,6 +211,7 @@ private:
     }
 
     std::map<juce::String, std::atomic<float>> values;
+    std::array<std::unique_ptr<juce::RangedAudioParameter>, OrvantiParameters::controls.size()> controlParameters; // built as the layout builds them
     OrvantiEngine::StepValues stepValues {};
 
 public:
