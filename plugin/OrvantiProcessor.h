@@ -52,7 +52,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    /** The parameters, for tests, benchmarks and the editor. */
+    /** The parameters, for tests and benchmarks. */
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
 
     /** The engine and the live status it writes, read-only: for tests and benchmarks. */
