@@ -51,6 +51,14 @@ public:
         bool isPlaying = false;
         std::optional<double> ppqPosition;
         std::optional<double> bpm;
+
+        /** The parts of the host's report that the clock reads. */
+        static HostPosition of (const juce::AudioPlayHead::PositionInfo& position)
+        {
+            const auto ppq = position.getPpqPosition();
+            const auto tempo = position.getBpm();
+            return { position.getIsPlaying(), ppq ? std::optional<double> (*ppq) : std::nullopt, tempo ? std::optional<double> (*tempo) : std::nullopt };
+        }
     };
 
     /** One block's settings, read by the processor from its parameters and play head. */

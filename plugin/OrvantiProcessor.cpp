@@ -57,9 +57,7 @@ void OrvantiProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (settings.hostMode)
         if (auto* hostPlayHead = getPlayHead())
             if (const auto position = hostPlayHead->getPosition())
-                settings.hostPosition = OrvantiEngine::HostPosition { position->getIsPlaying(),
-                    position->getPpqPosition() ? std::optional<double> (*position->getPpqPosition()) : std::nullopt,
-                    position->getBpm() ? std::optional<double> (*position->getBpm()) : std::nullopt };
+                settings.hostPosition = OrvantiEngine::HostPosition::of (*position);
 
     engine.process (buffer, settings);
 }

@@ -203,9 +203,7 @@ private:
 
         if (settings.hostMode && hasPlayHead)
             if (const auto position = playHead.getPosition())
-                settings.hostPosition = OrvantiEngine::HostPosition { position->getIsPlaying(),
-                    position->getPpqPosition() ? std::optional<double> (*position->getPpqPosition()) : std::nullopt,
-                    position->getBpm() ? std::optional<double> (*position->getBpm()) : std::nullopt };
+                settings.hostPosition = OrvantiEngine::HostPosition::of (*position);
 
         return settings;
     }

@@ -1,4 +1,6 @@
 #include "plugin/OrvantiProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -45,4 +47,37 @@ TEST (FixedAnswers, NewInstanceIsUnprepared)
     EXPECT_EQ (processor.getEngine().getSliceBuffer().getNumSamples(), 0);
     EXPECT_EQ (processor.getEngine().getHistoryBuffer().getNumChannels(), 0);
     EXPECT_EQ (processor.getEngine().getSliceBuffer().getNumChannels(), 0);
+}
+
+TEST (FixedAnswers, ABlockBeforePrepareOrAnEmptyOnePassesUnchangedAndPublishesNothing)
+{
+    // In Host mode with a playing transport: the path that reads the most before the engine runs.
+    OrvantiProcessor processor;
+    TestSupport::ScriptedPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    TestSupport::setInOwnUnits (processor.getValueTreeState(), "clock", 1.0f);
+
+    const auto expectUnchanged = [&] (int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < numSamples; ++k)
+                buffer.setSample (c, k, 0.25f * (float) (c + 1) - 0.001f * (float) k);
+
+        const auto input = buffer;
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < numSamples; ++k)
+                ASSERT_EQ (buffer.getSample (c, k), input.getSample (c, k)) << "channel " << c << ", sample " << k;
+
+        EXPECT_EQ (processor.getLiveStatus().currentStep.load(), -1);
+        EXPECT_FALSE (processor.getLiveStatus().clockRunning.load());
+    };
+
+    expectUnchanged (256);
+
+    processor.prepareToPlay (48000.0, 512);
+    expectUnchanged (0);
 }
