@@ -7,6 +7,7 @@
 #include "editor/OrvantiEditor.h"
 #include "plugin/OrvantiProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/ProcessorInternals.h"
 
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
@@ -78,11 +79,11 @@ class StatusWriter
 {
 public:
     StatusWriter (OrvantiProcessor& p, double stepsPerSecond, float bpm)
-        : processor (p)
+        : status (ProcessorInternals::liveStatus (p))
     {
-        processor.currentBpm.store (bpm);
-        processor.currentStep.store (0);
-        processor.clockRunning.store (true);
+        status.currentBpm.store (bpm);
+        status.currentStep.store (0);
+        status.clockRunning.store (true);
 
         thread = std::thread ([this, stepsPerSecond]
             {
@@ -96,7 +97,7 @@ public:
                     if (wake.wait_until (lock, next, [this] { return stopping; }))
                         return;
 
-                    processor.currentStep.store ((int) (n % 16), std::memory_order_relaxed);
+                    status.currentStep.store ((int) (n % 16), std::memory_order_relaxed);
                 } });
     }
 
@@ -108,12 +109,12 @@ public:
         }
         wake.notify_one();
         thread.join();
-        processor.clockRunning.store (false);
-        processor.currentStep.store (-1);
+        status.clockRunning.store (false);
+        status.currentStep.store (-1);
     }
 
 private:
-    OrvantiProcessor& processor;
+    LiveStatus& status;
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;

@@ -1,7 +1,6 @@
 #include "OrvantiEditor.h"
 
 #include "EditorLayout.h"
-#include "plugin/OrvantiProcessor.h"
 #include "plugin/ParameterLayout.h"
 
 namespace
@@ -16,15 +15,9 @@ juce::StringArray choicesOf (juce::AudioProcessorValueTreeState& parameters, con
 }
 } // namespace
 
-OrvantiEditor::OrvantiEditor (OrvantiProcessor& processorToEdit,
-    juce::AudioProcessorValueTreeState& parameters,
-    std::atomic<int>& step,
-    std::atomic<float>& bpm,
-    std::atomic<bool>& running)
+OrvantiEditor::OrvantiEditor (juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueTreeState& parameters, const LiveStatus& liveStatus)
     : juce::AudioProcessorEditor (processorToEdit)
-    , currentStep (step)
-    , currentBpm (bpm)
-    , clockRunning (running)
+    , status (liveStatus)
 {
     using namespace OrvantiParameters;
 
@@ -100,5 +93,5 @@ void OrvantiEditor::resized()
 
 StatusSnapshot OrvantiEditor::readStatus() const
 {
-    return { currentStep.load(), currentBpm.load(), clockRunning.load() };
+    return { status.currentStep.load(), status.currentBpm.load(), status.clockRunning.load() };
 }

@@ -3,27 +3,22 @@
 #include "KeyboardControls.h"
 #include "StatusReadout.h"
 #include "StatusSnapshot.h"
+#include "engine/LiveStatus.h"
 #include "plugin/ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
-
-class OrvantiProcessor;
 
 /** The plug-in's fixed-size window: step, option and knob controls bound to the
     parameters, over a painted face that shows the live status. */
 class OrvantiEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    OrvantiEditor (OrvantiProcessor& processorToEdit,
-        juce::AudioProcessorValueTreeState& parameters,
-        std::atomic<int>& currentStep,
-        std::atomic<float>& currentBpm,
-        std::atomic<bool>& clockRunning);
+    /** `status` is read while the editor is open, so it must outlive it. */
+    OrvantiEditor (juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueTreeState& parameters, const LiveStatus& status);
     ~OrvantiEditor() override;
 
     //==============================================================================
@@ -46,10 +41,8 @@ private:
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
-    // The processor's live status, written by the audio thread; only read here.
-    std::atomic<int>& currentStep;
-    std::atomic<float>& currentBpm;
-    std::atomic<bool>& clockRunning;
+    // Written by the audio thread; only read here.
+    const LiveStatus& status;
 
     // What the face shows, and what the status readout last said.
     StatusSnapshot shown, spoken;

@@ -4,11 +4,9 @@
 #include <cmath>
 #include <limits>
 
-OrvantiEngine::OrvantiEngine (const StepValues& steps, LiveStatus status)
+OrvantiEngine::OrvantiEngine (const StepValues& steps, LiveStatus& liveStatus)
     : stepValues (steps)
-    , currentStep (status.currentStep)
-    , currentBpm (status.currentBpm)
-    , clockRunning (status.clockRunning)
+    , status (liveStatus)
 {
 }
 
@@ -24,8 +22,8 @@ void OrvantiEngine::prepare (double newSampleRate, const Controls& current, bool
     {
         historyBuffer.setSize (0, 0);
         sliceBuffer.setSize (0, 0);
-        currentStep.store (-1);
-        clockRunning.store (false);
+        status.currentStep.store (-1);
+        status.clockRunning.store (false);
         return;
     }
 
@@ -68,8 +66,8 @@ void OrvantiEngine::reset()
     hostWasRunning = false;
     lastHostMode = false;
 
-    currentStep.store (-1);
-    clockRunning.store (false);
+    status.currentStep.store (-1);
+    status.clockRunning.store (false);
 }
 
 //==============================================================================

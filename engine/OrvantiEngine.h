@@ -1,17 +1,26 @@
 #pragma once
 
-#include "ChoiceReading.h"
-#include "ExactCompare.h"
-#include "SampleStage.h"
+#include "LiveStatus.h"
+#include "StageControls.h"
 #include "StepPosition.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
-#include <cmath>
-#include <limits>
 #include <optional>
+
+/** The working types of the engine's stages, defined in engine/EngineStages.h,
+    which only the engine's own files include. */
+namespace OrvantiStages
+{
+struct BlockClock;
+struct SampleClock;
+struct StepSegment;
+struct StepModeReader;
+struct StepEntry;
+struct TempoQuotients;
+} // namespace OrvantiStages
 
 /** The sound engine: the step clock and sequencer, and the gate, stutter and mix
     stages, evaluated sample by sample in place in the host's buffer.
@@ -19,22 +28,13 @@
     It knows nothing of the plug-in framework's processor or parameters: the
     processor hands it plain values once per block, and the step modes through
     the raw values of the step parameters, which the clock reads on every sample.
-    It writes the live status into three atomics that the processor owns and the
-    editor polls.
+    It writes the live status that the processor owns and the editor polls.
 */
 class OrvantiEngine
 {
 public:
     /** The raw values of "step1" to "step16". */
     using StepValues = std::array<std::atomic<float>*, OrvantiSteps::numSteps>;
-
-    /** The live status: written here, read by the editor. */
-    struct LiveStatus
-    {
-        std::atomic<int>& currentStep;
-        std::atomic<float>& currentBpm;
-        std::atomic<bool>& clockRunning;
-    };
 
     /** The continuous controls' raw values: BPM, percent, percent and decibels. */
     struct Controls
@@ -51,6 +51,14 @@ public:
         bool isPlaying = false;
         std::optional<double> ppqPosition;
         std::optional<double> bpm;
+
+        /** The parts of the host's report that the clock reads. */
+        static HostPosition of (const juce::AudioPlayHead::PositionInfo& position)
+        {
+            const auto ppq = position.getPpqPosition();
+            const auto tempo = position.getBpm();
+            return { position.getIsPlaying(), ppq ? std::optional<double> (*ppq) : std::nullopt, tempo ? std::optional<double> (*tempo) : std::nullopt };
+        }
     };
 
     /** One block's settings, read by the processor from its parameters and play head. */
@@ -73,8 +81,8 @@ public:
     };
 
     /** `stepValues` is read while the engine runs, so it must outlive it; the
-        status fields too. */
-    OrvantiEngine (const StepValues& stepValues, LiveStatus status);
+        status too. */
+    OrvantiEngine (const StepValues& stepValues, LiveStatus& status);
 
     //==============================================================================
     /** Sizes the buffers for `sampleRate` and restarts everything, the smoothers
@@ -84,8 +92,15 @@ public:
     /** Back to the start of playback; the sizes and the smoothers stay. */
     void reset();
 
-    /** Processes the buffer in place; a block before prepare passes unchanged. */
-    void process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
+    /** Processes the buffer in place with the settings `readSettings()` returns.
+        A block of no samples, or one before prepare, passes unchanged before they
+        are read, so the host's play head is not asked for it. */
+    template <typename ReadSettings>
+    void process (juce::AudioBuffer<float>& buffer, ReadSettings&& readSettings) noexcept
+    {
+        if (buffer.getNumSamples() > 0 && isPrepared())
+            processPrepared (buffer, readSettings());
+    }
 
     //==============================================================================
     /** Read-only view, for tests and benchmarks. */
@@ -97,6 +112,8 @@ public:
     int getSliceLength() const noexcept { return sliceLength; }
 
 private:
+    void processPrepared (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
+
     //==============================================================================
     // The clock's and the buffers' constants.
     static constexpr double controlRampSeconds = 0.02;
@@ -111,78 +128,50 @@ private:
     // the prediction by up to a tick; only more than two ticks is a jump.
     static constexpr double hostTicksPerQuarter = 1920.0, toleratedTicks = 2.0;
 
-    /** What the per-sample part takes from the per-block part of process. */
-    struct BlockClock
-    {
-        bool hostMode;
-        bool running;
-        int stepsPerBeat;
-        int repeatCount;
-        float blockBpm;
-        double hostStepPosition;
-        double hostStepsPerSample;
-    };
-
-    /** Where a sample's position comes from, and the internal clock, which
-        moves on every sample in both modes. */
-    struct SampleClock
-    {
-        bool hostMode;
-        double hostStepPosition;
-        double hostStepsPerSample;
-        double phase;         // livePhase while the block runs
-        double liveIncrement; // steps per sample at this sample's tempo
-
-        /** Host positions are computed afresh from the block start, not accumulated. */
-        double positionAt (int k) const noexcept { return hostMode ? k * hostStepsPerSample + hostStepPosition : phase; }
-
-        void advance() noexcept { phase = OrvantiStepPosition::wrapPhase (phase + liveIncrement); }
-    };
-
-    /** Samples `start` to `end` - 1 of the block: one step, one mode. */
-    struct StepSegment
-    {
-        int start;
-        int end;
-        double stepFloor;
-        int stepIndex;
-        int stepMode;
-    };
-
-    /** The step mode of a raw value, converted afresh only when its bits change
-        (ReferenceComparison: RawValuesAtTheEdges). */
-    struct StepModeReader
-    {
-        float raw = std::numeric_limits<float>::quiet_NaN();
-        int mode = OrvantiChoices::readStepMode (raw);
-
-        int read (float newRaw) noexcept
-        {
-            if (! OrvantiExact::sameBits (newRaw, raw))
-                mode = OrvantiChoices::readStepMode (raw = newRaw);
-
-            return mode;
-        }
-    };
-
     static bool isValidHostClock (const std::optional<HostPosition>& position) noexcept;
 
-    /** The per-block part of process: clock source, host transport and step-entry resets. */
-    BlockClock blockClock (const BlockSettings& settings, int numSamples) noexcept;
+    /** The per-block part of process: the control targets, the clock source and
+        the resets a change of the settings or of the host's transport calls for. */
+    OrvantiStages::BlockClock blockClock (const BlockSettings& settings, int numSamples) noexcept;
 
-    /** Segment by segment: the clock, a capture on a Stutter entry, the source, then recording and the mix. */
+    /** The clock of a block that follows a playing host transport with a valid position. */
+    OrvantiStages::BlockClock hostBlockClock (const HostPosition& position, const BlockSettings& settings) const noexcept;
+
+    /** Whether the host's transport has just started or jumped away from where
+        the previous block predicted it; the prediction is first brought into
+        this block's steps. */
+    bool transportStartedOrJumped (const OrvantiStages::BlockClock& clock) noexcept;
+
+    /** Forgets the recorded input and the slice, as a start or jump of the transport does. */
+    void forgetHistory() noexcept;
+
+    /** Forgets the step last entered, so that the next segment enters its step afresh. */
+    void forgetEnteredStep() noexcept;
+
+    /** Segment by segment: the clock, the step entry, the source, then recording, the mix and the status. */
     template <int numChannels>
-    void processSegments (juce::AudioBuffer<float>& buffer, const BlockClock& clock, bool smoothersRamp) noexcept;
+    void processSegments (juce::AudioBuffer<float>& buffer, const OrvantiStages::BlockClock& clock, bool smoothersRamp) noexcept;
+
+    /** One sample's smoothed values: the stage's controls, the engage gain and
+        the tempo, with the live clock's increment in `quotients`. */
+    struct SampleValues
+    {
+        OrvantiSampleStage::StageControls controls;
+        float engage;
+        float bpm;
+    };
+
+    SampleValues drawSampleValues (const OrvantiStages::BlockClock& clock, OrvantiStages::TempoQuotients& quotients, double fadeSamples) noexcept;
+
+    /** A step entry: on entering a Stutter step, the slice is captured from the
+        input just before it. */
+    template <int numChannels>
+    void enterStep (const OrvantiStages::StepSegment& segment, OrvantiStages::StepEntry& entered, double samplesPerStep, int repeatCount) noexcept;
 
     /** The clock for the samples from `k` up to `limit`: the first by the formulas,
         then those that follow in its step with its mode's raw bits unchanged.
         Fills `position` and moves `sampleClock` past the segment. */
-    StepSegment clockSegment (int k, int limit, SampleClock& sampleClock, StepModeReader& modes, double* position) noexcept;
-
-    OrvantiSampleStage::SliceView currentSlice() const noexcept
-    {
-        return { { sliceBuffer.getReadPointer (0), sliceBuffer.getReadPointer (1) }, sliceLength };
-    }
+    OrvantiStages::StepSegment clockSegment (int k, int limit, OrvantiStages::SampleClock& sampleClock, OrvantiStages::StepModeReader& modes, double* position) noexcept;
 
     /** The exact bounds of the step of `stepFloor`, cached. */
     OrvantiStepPosition::StepBounds boundsFor (double stepFloor) noexcept;
@@ -196,9 +185,7 @@ private:
 
     //==============================================================================
     const StepValues& stepValues;
-    std::atomic<int>& currentStep;
-    std::atomic<float>& currentBpm;
-    std::atomic<bool>& clockRunning;
+    LiveStatus& status;
 
     juce::AudioBuffer<float> historyBuffer;
     juce::AudioBuffer<float> sliceBuffer;

@@ -1,33 +1,115 @@
-#include "OrvantiEngine.h"
+#include "EngineStages.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+using namespace OrvantiStages;
+
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-/** liveIncrement and samplesPerStep, worked out afresh only when the tempo
-    changes (ReferenceComparison: LiveSmootherRamps). */
-struct TempoQuotients
+OrvantiSampleStage::SliceView sliceView (const juce::AudioBuffer<float>& slice, int length) noexcept
 {
-    double samplesPerMinute;
-    int stepsPerBeat;
-    float bpm = std::numeric_limits<float>::quiet_NaN();
-    double liveIncrement = 0.0;
-    double samplesPerStep = 0.0;
+    return { { slice.getReadPointer (0), slice.getReadPointer (1) }, length };
+}
 
-    void update (float sampleBpm) noexcept
+/** The source stage: fills the segment's envelope (and, for Stutter, the read
+    slice) for the wet source of the step's mode, and says which source it is.
+    Off, and Stutter before any slice was captured, are silence. */
+template <int numChannels>
+OrvantiSampleStage::WetSource wetSourceOf (const StepSegment& segment,
+    bool positionsRise,
+    int repeatCount,
+    const OrvantiSampleStage::StageControls& controls,
+    const OrvantiSampleStage::SliceView& slice,
+    OrvantiSampleStage::SegmentBuffers& buffers) noexcept
+{
+    using namespace OrvantiSampleStage;
+    const auto length = segment.end - segment.start;
+
+    if (segment.stepMode == OrvantiSteps::play)
     {
-        if (! OrvantiExact::sameValue (sampleBpm, bpm))
+        playEnvelope (buffers, length, segment.stepFloor, positionsRise, controls);
+        return WetSource::input;
+    }
+
+    if (segment.stepMode == OrvantiSteps::stutter && slice.length > 0)
+    {
+        stutterSource<numChannels> (buffers, length, segment.stepFloor, positionsRise, repeatCount, controls, slice);
+        return WetSource::slice;
+    }
+
+    return WetSource::silence;
+}
+
+/** The host path of a segment: its samples after `end`, up to `limit`, while
+    they stay within the step's bounds with the mode's bits unchanged. The
+    bounds test is the step-floor test, exactly (ReferenceComparison:
+    HostExactTransport, HostRoundedToTicks). The internal clock moves on beside
+    the host's position. Returns the segment's end. */
+template <typename SameMode>
+int hostSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBounds& bounds, SameMode&& sameMode, SampleClock& sampleClock, double* position) noexcept
+{
+    const auto rate = sampleClock.hostStepsPerSample;
+    const auto start = sampleClock.hostStepPosition;
+    const auto increment = sampleClock.liveIncrement;
+    auto phase = sampleClock.phase;
+
+    for (; end < limit; ++end)
+    {
+        const auto p = end * rate + start;
+
+        if (! bounds.contains (p) || ! sameMode())
+            break;
+
+        position[end - k] = p;
+        phase = OrvantiStepPosition::wrapPhase (phase + increment);
+    }
+
+    sampleClock.phase = phase;
+    return end;
+}
+
+/** The live path of a segment (ReferenceComparison: LiveSmootherRamps,
+    EveryStepMode, RatesAndRepeats): a live phase x within the step's bounds and
+    within (0, numSteps) is its own next wrap, so one test on each next phase both
+    keeps the sample in the step and skips the wrap. NaN bounds stay NaN through
+    max and min, and no phase passes them. Returns the segment's end. */
+template <typename SameMode>
+int liveSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBounds& bounds, SameMode&& sameMode, SampleClock& sampleClock, double* position) noexcept
+{
+    const auto low = std::max (bounds.low, std::numeric_limits<double>::min());
+    const auto high = std::min (bounds.high, (double) OrvantiStepPosition::numSteps);
+    const auto increment = sampleClock.liveIncrement;
+    auto phase = sampleClock.phase;
+
+    if (phase >= low && phase < high)
+    {
+        for (; end < limit; ++end)
         {
-            bpm = sampleBpm;
-            liveIncrement = (double) sampleBpm * stepsPerBeat / samplesPerMinute;
-            samplesPerStep = samplesPerMinute / ((double) sampleBpm * stepsPerBeat);
+            if (! sameMode())
+                break;
+
+            position[end - k] = phase;
+
+            const auto x = phase + increment;
+
+            if (! (x >= low && x < high))
+            {
+                phase = OrvantiStepPosition::wrapPhase (x);
+                ++end;
+                break;
+            }
+
+            phase = x;
         }
     }
-};
+
+    sampleClock.phase = phase;
+    return end;
+}
 } // namespace
 
 bool OrvantiEngine::isValidHostClock (const std::optional<HostPosition>& position) noexcept
@@ -46,14 +128,9 @@ bool OrvantiEngine::isValidHostClock (const std::optional<HostPosition>& positio
 }
 
 //==============================================================================
-void OrvantiEngine::process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept
+void OrvantiEngine::processPrepared (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept
 {
-    const auto numSamples = buffer.getNumSamples();
-
-    if (numSamples == 0 || ! isPrepared())
-        return;
-
-    const auto clock = blockClock (settings, numSamples);
+    const auto clock = blockClock (settings, buffer.getNumSamples());
 
     const auto smoothersRamp = engageSmoother.isSmoothing()
                                || std::any_of (controlSmoothers.begin(), controlSmoothers.end(), [] (const auto& s)
@@ -74,64 +151,74 @@ void OrvantiEngine::process (juce::AudioBuffer<float>& buffer, const BlockSettin
     }
 }
 
-OrvantiEngine::BlockClock OrvantiEngine::blockClock (const BlockSettings& settings, int numSamples) noexcept
+//==============================================================================
+BlockClock OrvantiEngine::blockClock (const BlockSettings& settings, int numSamples) noexcept
 {
     controlSmoothers[tempoSmoother].setTargetValue (settings.controls.tempo);
     controlSmoothers[gateSmoother].setTargetValue (settings.controls.gate);
     controlSmoothers[mixSmoother].setTargetValue (settings.controls.mix);
     controlSmoothers[levelSmoother].setTargetValue (settings.controls.level);
 
+    // The live clock always runs; in Host mode the clock stands until the
+    // transport plays with a position and tempo it can follow.
+    auto clock = BlockClock { settings.hostMode, ! settings.hostMode, settings.stepsPerBeat, settings.repeatCount, defaultBpm, 0.0, 0.0 };
+
+    if (settings.hostMode && isValidHostClock (settings.hostPosition))
+    {
+        clock = hostBlockClock (*settings.hostPosition, settings);
+
+        if (transportStartedOrJumped (clock))
+            forgetHistory();
+    }
+
+    if (clock.stepsPerBeat != lastStepsPerBeat || clock.repeatCount != lastRepeats || clock.hostMode != lastHostMode)
+        forgetEnteredStep();
+
+    lastStepsPerBeat = clock.stepsPerBeat;
+    lastRepeats = clock.repeatCount;
+    lastHostMode = clock.hostMode;
+
+    hostWasRunning = clock.hostMode && clock.running;
+    expectedHostStepPosition = numSamples * clock.hostStepsPerSample + clock.hostStepPosition;
+
+    engageSmoother.setTargetValue (clock.running ? 1.0f : 0.0f);
+    status.clockRunning.store (clock.running, relaxed);
+
+    return clock;
+}
+
+BlockClock OrvantiEngine::hostBlockClock (const HostPosition& position, const BlockSettings& settings) const noexcept
+{
+    const auto hostBpm = *position.bpm;
     const auto stepsPerBeat = settings.stepsPerBeat;
-    const auto repeatCount = settings.repeatCount;
-    const auto hostMode = settings.hostMode;
 
-    auto running = ! hostMode;
-    auto blockBpm = defaultBpm;
-    auto hostStepPosition = 0.0;
-    auto hostStepsPerSample = 0.0;
+    return { true, true, stepsPerBeat, settings.repeatCount, (float) hostBpm, *position.ppqPosition * stepsPerBeat, hostBpm * stepsPerBeat / (sampleRate * 60.0) };
+}
 
-    if (hostMode && isValidHostClock (settings.hostPosition))
-    {
-        const auto hostBpm = *settings.hostPosition->bpm;
+bool OrvantiEngine::transportStartedOrJumped (const BlockClock& clock) noexcept
+{
+    const auto stepsPerBeat = clock.stepsPerBeat;
 
-        running = true;
-        blockBpm = (float) hostBpm;
-        hostStepPosition = *settings.hostPosition->ppqPosition * stepsPerBeat;
-        hostStepsPerSample = hostBpm * stepsPerBeat / (sampleRate * 60.0);
+    // The prediction was made in the previous block's steps: compare like with like.
+    if (stepsPerBeat != lastStepsPerBeat && lastStepsPerBeat > 0)
+        expectedHostStepPosition = expectedHostStepPosition * stepsPerBeat / lastStepsPerBeat;
 
-        // The prediction was made in the previous block's steps: compare like with like.
-        if (stepsPerBeat != lastStepsPerBeat && lastStepsPerBeat > 0)
-            expectedHostStepPosition = expectedHostStepPosition * stepsPerBeat / lastStepsPerBeat;
+    const auto jumpTolerance = std::max ({ 2.0 * clock.hostStepsPerSample, minJumpSteps, stepsPerBeat * toleratedTicks / hostTicksPerQuarter });
 
-        const auto jumpTolerance = std::max ({ 2.0 * hostStepsPerSample, minJumpSteps, stepsPerBeat * toleratedTicks / hostTicksPerQuarter });
+    return ! hostWasRunning || std::abs (clock.hostStepPosition - expectedHostStepPosition) > jumpTolerance;
+}
 
-        // A start or a jump of the transport forgets the history.
-        if (! hostWasRunning || std::abs (hostStepPosition - expectedHostStepPosition) > jumpTolerance)
-        {
-            historyFilled = 0;
-            sliceLength = 0;
-            lastStepIndex = -1;
-            lastStepMode = -1;
-        }
-    }
+void OrvantiEngine::forgetHistory() noexcept
+{
+    historyFilled = 0;
+    sliceLength = 0;
+    forgetEnteredStep();
+}
 
-    if (stepsPerBeat != lastStepsPerBeat || repeatCount != lastRepeats || hostMode != lastHostMode)
-    {
-        lastStepIndex = -1;
-        lastStepMode = -1;
-    }
-
-    lastStepsPerBeat = stepsPerBeat;
-    lastRepeats = repeatCount;
-    lastHostMode = hostMode;
-
-    hostWasRunning = hostMode && running;
-    expectedHostStepPosition = numSamples * hostStepsPerSample + hostStepPosition;
-
-    engageSmoother.setTargetValue (running ? 1.0f : 0.0f);
-    clockRunning.store (running, relaxed);
-
-    return { hostMode, running, stepsPerBeat, repeatCount, blockBpm, hostStepPosition, hostStepsPerSample };
+void OrvantiEngine::forgetEnteredStep() noexcept
+{
+    lastStepIndex = -1;
+    lastStepMode = -1;
 }
 
 //==============================================================================
@@ -141,110 +228,87 @@ void OrvantiEngine::processSegments (juce::AudioBuffer<float>& buffer, const Blo
     using namespace OrvantiSampleStage;
 
     const auto numSamples = buffer.getNumSamples();
-    const auto historyLength = historyBuffer.getNumSamples();
     auto* const* channels = buffer.getArrayOfWritePointers();
-    const auto repeatCount = clock.repeatCount;
     const auto fadeSamples = sampleRate * fadeSeconds;
 
     TempoQuotients quotients { sampleRate * 60.0, clock.stepsPerBeat };
     SampleClock sampleClock { clock.hostMode, clock.hostStepPosition, clock.hostStepsPerSample, livePhase, 0.0 };
-    StageControls controls {};
-    auto engage = 0.0f;
-    auto sampleBpm = 0.0f;
+    StepEntry entered { lastStepIndex, lastStepMode };
+    StepModeReader modes;
+    StatusPublisher publisher { status };
+    SegmentBuffers segmentBuffers;
 
-    // One sample's smoothed values and what follows from them. A smoother that
-    // does not ramp gives its target on every draw and its state stands, so in a
-    // block where none ramps the first draw holds for every sample.
-    const auto drawControls = [&]
-    {
-        const auto tempo = controlSmoothers[tempoSmoother].getNextValue();
-        const auto gate = controlSmoothers[gateSmoother].getNextValue();
-        const auto mix = controlSmoothers[mixSmoother].getNextValue();
-        const auto level = controlSmoothers[levelSmoother].getNextValue();
-        engage = engageSmoother.getNextValue();
-
-        sampleBpm = clock.hostMode ? clock.blockBpm : tempo;
-        quotients.update (sampleBpm);
-        sampleClock.liveIncrement = quotients.liveIncrement;
-        controls = stageControlCache.controlsFor (gate, mix, level, quotients.samplesPerStep, repeatCount, fadeSamples);
-    };
-
-    // While a smoother ramps, every sample is a segment of its own with its own values.
+    // A smoother that does not ramp gives its target on every draw and its
+    // state stands, so in a block where none ramps the first draw holds for
+    // every sample; while one ramps, every sample is a segment of its own with
+    // its own values.
     const auto segmentLimit = smoothersRamp ? 1 : SegmentBuffers::maxLength;
+    SampleValues values {};
 
     if (! smoothersRamp)
-        drawControls();
-
-    // A status store that repeats the stored value is left out: no reader can tell.
-    auto publishedStep = std::numeric_limits<int>::min();
-    auto publishedBpm = std::numeric_limits<float>::quiet_NaN();
-
-    auto enteredStep = lastStepIndex;
-    auto enteredMode = lastStepMode;
-    StepModeReader modes;
-    SegmentBuffers segmentBuffers;
+        values = drawSampleValues (clock, quotients, fadeSamples);
 
     for (int k = 0; k < numSamples;)
     {
         if (smoothersRamp)
-            drawControls();
+            values = drawSampleValues (clock, quotients, fadeSamples);
 
-        // The clock: the samples from k that stay in one step with one mode.
+        sampleClock.liveIncrement = quotients.liveIncrement;
+
         const auto segment = clockSegment (k, std::min (numSamples, k + segmentLimit), sampleClock, modes, segmentBuffers.position);
-        const auto length = segment.end - segment.start;
 
-        // A step entry; a Stutter step captures the input just before it.
-        if (clock.running && (segment.stepIndex != enteredStep || segment.stepMode != enteredMode))
-        {
-            if (segment.stepMode == OrvantiSteps::stutter)
-            {
-                const auto sliceLengthWanted = juce::roundToInt (quotients.samplesPerStep / repeatCount);
-                captureSlice (sliceLengthWanted < 1 ? 1 : std::min (sliceLengthWanted, historyLength), numChannels);
-            }
-
-            enteredStep = segment.stepIndex;
-            enteredMode = segment.stepMode;
-        }
+        if (clock.running)
+            enterStep<numChannels> (segment, entered, quotients.samplesPerStep, clock.repeatCount);
 
         // A live phase that adds a positive increment never falls; nor does a host
         // position, k times a rate that is not negative plus the start.
         const auto positionsRise = clock.hostMode ? clock.hostStepsPerSample >= 0.0 : sampleClock.liveIncrement > 0.0;
+        const auto wetSource = wetSourceOf<numChannels> (segment, positionsRise, clock.repeatCount, values.controls, sliceView (sliceBuffer, sliceLength), segmentBuffers);
 
-        // The wet source of the step's mode; then the input goes into the history
-        // before the mix overwrites it in place.
-        auto wetSource = WetSource::silence;
-
-        if (segment.stepMode == OrvantiSteps::play)
-        {
-            playEnvelope (segmentBuffers, length, segment.stepFloor, positionsRise, controls);
-            wetSource = WetSource::input;
-        }
-        else if (segment.stepMode == OrvantiSteps::stutter && sliceLength > 0)
-        {
-            stutterSource<numChannels> (segmentBuffers, length, segment.stepFloor, positionsRise, repeatCount, controls, currentSlice());
-            wetSource = WetSource::slice;
-        }
-
+        // The input goes into the history before the mix overwrites it in place.
         recordInput (channels, numChannels, segment.start, segment.end);
-        mixSegment<numChannels> (channels, segment.start, length, wetSource, segmentBuffers, controls, engage);
+        mixSegment<numChannels> (channels, segment.start, segment.end - segment.start, wetSource, segmentBuffers, values.controls, values.engage);
 
-        const auto step = clock.running ? segment.stepIndex : -1;
-
-        if (step != publishedStep)
-            currentStep.store (publishedStep = step, relaxed);
-
-        if (! OrvantiExact::sameBits (sampleBpm, publishedBpm))
-            currentBpm.store (publishedBpm = sampleBpm, relaxed);
-
+        publisher.publish (clock.running ? segment.stepIndex : -1, values.bpm);
         k = segment.end;
     }
 
     livePhase = sampleClock.phase;
-    lastStepIndex = enteredStep;
-    lastStepMode = enteredMode;
+    lastStepIndex = entered.stepIndex;
+    lastStepMode = entered.stepMode;
 }
 
-OrvantiEngine::StepSegment OrvantiEngine::clockSegment (int k, int limit, SampleClock& sampleClock, StepModeReader& modes, double* position) noexcept
+OrvantiEngine::SampleValues OrvantiEngine::drawSampleValues (const BlockClock& clock, TempoQuotients& quotients, double fadeSamples) noexcept
+{
+    const auto tempo = controlSmoothers[tempoSmoother].getNextValue();
+    const auto gate = controlSmoothers[gateSmoother].getNextValue();
+    const auto mix = controlSmoothers[mixSmoother].getNextValue();
+    const auto level = controlSmoothers[levelSmoother].getNextValue();
+    const auto engage = engageSmoother.getNextValue();
+
+    const auto bpm = clock.hostMode ? clock.blockBpm : tempo;
+    quotients.update (bpm);
+
+    return { stageControlCache.controlsFor (gate, mix, level, quotients.samplesPerStep, clock.repeatCount, fadeSamples), engage, bpm };
+}
+
+template <int numChannels>
+void OrvantiEngine::enterStep (const StepSegment& segment, StepEntry& entered, double samplesPerStep, int repeatCount) noexcept
+{
+    if (! entered.isEntry (segment))
+        return;
+
+    if (segment.stepMode == OrvantiSteps::stutter)
+    {
+        const auto sliceLengthWanted = juce::roundToInt (samplesPerStep / repeatCount);
+        captureSlice (sliceLengthWanted < 1 ? 1 : std::min (sliceLengthWanted, historyBuffer.getNumSamples()), numChannels);
+    }
+
+    entered = { segment.stepIndex, segment.stepMode };
+}
+
+//==============================================================================
+StepSegment OrvantiEngine::clockSegment (int k, int limit, SampleClock& sampleClock, StepModeReader& modes, double* position) noexcept
 {
     using namespace OrvantiStepPosition;
 
@@ -254,13 +318,13 @@ OrvantiEngine::StepSegment OrvantiEngine::clockSegment (int k, int limit, Sample
     const auto stepIndex = stepIndexOf (stepFloor);
     const auto& modeValue = *stepValues[(size_t) stepIndex];
     const auto modeRaw = modeValue.load (relaxed);
-    const StepSegment segment { k, k + 1, stepFloor, stepIndex, modes.read (modeRaw) };
+    const auto stepMode = modes.read (modeRaw);
 
     position[0] = first;
     sampleClock.advance();
 
-    if (segment.end == limit)
-        return segment;
+    if (k + 1 == limit)
+        return { k, k + 1, stepFloor, stepIndex, stepMode };
 
     // The samples after it keep its step index, its mode and, in the same step,
     // its fraction formula: they lie within the step's exact bounds, and the
@@ -269,67 +333,8 @@ OrvantiEngine::StepSegment OrvantiEngine::clockSegment (int k, int limit, Sample
     const auto sameMode = [&]
     { return OrvantiExact::sameBits (modeValue.load (relaxed), modeRaw); };
 
-    auto end = segment.end;
+    const auto end = sampleClock.hostMode ? hostSegmentEnd (k, k + 1, limit, bounds, sameMode, sampleClock, position)
+                                          : liveSegmentEnd (k, k + 1, limit, bounds, sameMode, sampleClock, position);
 
-    if (sampleClock.hostMode)
-    {
-        // The bounds test is the step-floor test, exactly (ReferenceComparison:
-        // HostExactTransport, HostRoundedToTicks). The internal clock moves on
-        // beside the host's position.
-        const auto rate = sampleClock.hostStepsPerSample;
-        const auto start = sampleClock.hostStepPosition;
-        const auto increment = sampleClock.liveIncrement;
-        auto phase = sampleClock.phase;
-
-        for (; end < limit; ++end)
-        {
-            const auto p = end * rate + start;
-
-            if (! bounds.contains (p) || ! sameMode())
-                break;
-
-            position[end - k] = p;
-            phase = wrapPhase (phase + increment);
-        }
-
-        sampleClock.phase = phase;
-    }
-    else
-    {
-        // Fast path (ReferenceComparison: LiveSmootherRamps, EveryStepMode,
-        // RatesAndRepeats): a live phase x within the step's bounds and within
-        // (0, 16) is its own next wrap, so one test on each next phase both keeps
-        // the sample in the step and skips the wrap. NaN bounds stay NaN through
-        // max and min, and no phase passes them.
-        const auto low = std::max (bounds.low, std::numeric_limits<double>::min());
-        const auto high = std::min (bounds.high, (double) numSteps);
-        const auto increment = sampleClock.liveIncrement;
-        auto phase = sampleClock.phase;
-
-        if (phase >= low && phase < high)
-        {
-            for (; end < limit; ++end)
-            {
-                if (! sameMode())
-                    break;
-
-                position[end - k] = phase;
-
-                const auto x = phase + increment;
-
-                if (! (x >= low && x < high))
-                {
-                    phase = wrapPhase (x);
-                    ++end;
-                    break;
-                }
-
-                phase = x;
-            }
-        }
-
-        sampleClock.phase = phase;
-    }
-
-    return { segment.start, end, stepFloor, stepIndex, segment.stepMode };
+    return { k, end, stepFloor, stepIndex, stepMode };
 }

@@ -2,6 +2,7 @@
 
 #include "ParameterLayout.h"
 #include "editor/OrvantiEditor.h"
+#include "engine/ChoiceReading.h"
 
 OrvantiProcessor::OrvantiProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -10,16 +11,16 @@ OrvantiProcessor::OrvantiProcessor()
     , parameters (*this, nullptr, juce::Identifier ("Orvanti"), createParameterLayout())
 {
     for (int n = 1; n <= OrvantiParameters::numSteps; ++n)
-        stepValues[(size_t) (n - 1)] = parameters.getRawParameterValue (OrvantiParameters::stepId (n));
+        rawValues.steps[(size_t) (n - 1)] = parameters.getRawParameterValue (OrvantiParameters::stepId (n));
 
     using namespace OrvantiParameters;
-    tempoValue = parameters.getRawParameterValue (controls[tempoControl].id);
-    gateValue = parameters.getRawParameterValue (controls[gateControl].id);
-    mixValue = parameters.getRawParameterValue (controls[mixControl].id);
-    levelValue = parameters.getRawParameterValue (controls[levelControl].id);
-    clockValue = parameters.getRawParameterValue (options[clockOption].id);
-    rateValue = parameters.getRawParameterValue (options[rateOption].id);
-    repeatsValue = parameters.getRawParameterValue (options[repeatsOption].id);
+    rawValues.tempo = parameters.getRawParameterValue (controls[tempoControl].id);
+    rawValues.gate = parameters.getRawParameterValue (controls[gateControl].id);
+    rawValues.mix = parameters.getRawParameterValue (controls[mixControl].id);
+    rawValues.level = parameters.getRawParameterValue (controls[levelControl].id);
+    rawValues.clock = parameters.getRawParameterValue (options[clockOption].id);
+    rawValues.rate = parameters.getRawParameterValue (options[rateOption].id);
+    rawValues.repeats = parameters.getRawParameterValue (options[repeatsOption].id);
 }
 
 OrvantiProcessor::~OrvantiProcessor() = default;
@@ -29,12 +30,12 @@ const juce::String OrvantiProcessor::getName() const { return "The Orvanti"; }
 //==============================================================================
 OrvantiEngine::Controls OrvantiProcessor::currentControls() const noexcept
 {
-    return { tempoValue->load(), gateValue->load(), mixValue->load(), levelValue->load() };
+    return { rawValues.tempo->load(), rawValues.gate->load(), rawValues.mix->load(), rawValues.level->load() };
 }
 
 void OrvantiProcessor::prepareToPlay (double newSampleRate, int)
 {
-    engine.prepare (newSampleRate, currentControls(), OrvantiChoices::readHostMode (clockValue->load()));
+    engine.prepare (newSampleRate, currentControls(), OrvantiChoices::readHostMode (rawValues.clock->load()));
 }
 
 void OrvantiProcessor::reset()
@@ -42,34 +43,36 @@ void OrvantiProcessor::reset()
     engine.reset();
 }
 
-void OrvantiProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+OrvantiEngine::BlockSettings OrvantiProcessor::readBlockSettings() noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    if (buffer.getNumSamples() == 0 || ! engine.isPrepared())
-        return;
-
     OrvantiEngine::BlockSettings settings { currentControls(),
-        OrvantiChoices::readStepsPerBeat (rateValue->load()),
-        OrvantiChoices::readRepeatCount (repeatsValue->load()),
-        OrvantiChoices::readHostMode (clockValue->load()),
+        OrvantiChoices::readStepsPerBeat (rawValues.rate->load()),
+        OrvantiChoices::readRepeatCount (rawValues.repeats->load()),
+        OrvantiChoices::readHostMode (rawValues.clock->load()),
         {} };
 
     // The transport is asked for only when the clock follows it.
     if (settings.hostMode)
         if (auto* hostPlayHead = getPlayHead())
             if (const auto position = hostPlayHead->getPosition())
-                settings.hostPosition = OrvantiEngine::HostPosition { position->getIsPlaying(),
-                    position->getPpqPosition() ? std::optional<double> (*position->getPpqPosition()) : std::nullopt,
-                    position->getBpm() ? std::optional<double> (*position->getBpm()) : std::nullopt };
+                settings.hostPosition = OrvantiEngine::HostPosition::of (*position);
 
-    engine.process (buffer, settings);
+    return settings;
+}
+
+void OrvantiProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Read only for a block the engine will process.
+    engine.process (buffer, [this]
+        { return readBlockSettings(); });
 }
 
 //==============================================================================
 juce::AudioProcessorEditor* OrvantiProcessor::createEditor()
 {
-    return new OrvantiEditor (*this, parameters, currentStep, currentBpm, clockRunning);
+    return new OrvantiEditor (*this, parameters, liveStatus);
 }
 
 bool OrvantiProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LiveStatus.h"
 #include "engine/OrvantiEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -51,29 +52,39 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    /** The engine, read-only: for tests and benchmarks. */
+    /** The parameters, for tests and benchmarks. */
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
+
+    /** The engine and the live status it writes, read-only: for tests and benchmarks. */
     const OrvantiEngine& getEngine() const noexcept { return engine; }
-
-    //==============================================================================
-    juce::AudioProcessorValueTreeState parameters;
-
-    OrvantiEngine::StepValues stepValues {};
-    std::atomic<float>* tempoValue = nullptr;
-    std::atomic<float>* gateValue = nullptr;
-    std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* levelValue = nullptr;
-    std::atomic<float>* clockValue = nullptr;
-    std::atomic<float>* rateValue = nullptr;
-    std::atomic<float>* repeatsValue = nullptr;
-
-    std::atomic<int> currentStep { -1 };
-    std::atomic<float> currentBpm { 120.0f };
-    std::atomic<bool> clockRunning { false };
+    const LiveStatus& getLiveStatus() const noexcept { return liveStatus; }
 
 private:
+    /** The raw values the audio callbacks read: the engine's step values, and
+        the controls and options read once per block. */
+    struct RawValues
+    {
+        OrvantiEngine::StepValues steps {};
+        std::atomic<float>* tempo = nullptr;
+        std::atomic<float>* gate = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* level = nullptr;
+        std::atomic<float>* clock = nullptr;
+        std::atomic<float>* rate = nullptr;
+        std::atomic<float>* repeats = nullptr;
+    };
+
+    // Tests reach the raw values and write the status through tests/support/ProcessorInternals.h.
+    friend struct ProcessorInternals;
+
+    /** This block's settings from the parameters and, in Host mode, the play head. */
+    OrvantiEngine::BlockSettings readBlockSettings() noexcept;
     OrvantiEngine::Controls currentControls() const noexcept;
 
-    OrvantiEngine engine { stepValues, { currentStep, currentBpm, clockRunning } };
+    juce::AudioProcessorValueTreeState parameters;
+    RawValues rawValues;
+    LiveStatus liveStatus;
+    OrvantiEngine engine { rawValues.steps, liveStatus };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvantiProcessor)
 };

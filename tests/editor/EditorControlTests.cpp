@@ -362,8 +362,7 @@ TEST_F (EditorControls, EditorsOpenedOneAfterTheOtherAreIndependentAndBoundToThe
     EXPECT_EQ (rawValue (processor, "step2"), 0.0f);
 
     // The second window reads the same live status as the first did.
-    processor.currentStep.store (6);
-    processor.clockRunning.store (true);
+    ProcessorInternals::publishStatus (processor, 6, processor.getLiveStatus().currentBpm.load(), true);
     juce::Image face (juce::Image::ARGB, 880, 510, true, juce::SoftwareImageType());
     {
         juce::Graphics g (face);

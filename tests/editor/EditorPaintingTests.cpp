@@ -151,9 +151,7 @@ protected:
     /** The editor's own painting (without its controls) for the given live status. */
     juce::Image paintWith (int step, float bpm, bool running)
     {
-        processor.currentStep.store (step);
-        processor.currentBpm.store (bpm);
-        processor.clockRunning.store (running);
+        ProcessorInternals::publishStatus (processor, step, bpm, running);
 
         auto image = blankImage();
         juce::Graphics g (image);

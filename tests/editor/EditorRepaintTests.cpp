@@ -58,9 +58,7 @@ protected:
 
     void publish (Status s)
     {
-        processor.currentStep.store (s.step);
-        processor.currentBpm.store (s.bpm);
-        processor.clockRunning.store (s.running);
+        ProcessorInternals::publishStatus (processor, s.step, s.bpm, s.running);
     }
 
     /** The whole face, with the status read afresh, as an uncovered window draws it. */
@@ -85,7 +83,7 @@ protected:
     }
 
     OrvantiProcessor processor;
-    OrvantiEditor editor { processor, processor.parameters, processor.currentStep, processor.currentBpm, processor.clockRunning };
+    OrvantiEditor editor { processor, processor.getValueTreeState(), processor.getLiveStatus() };
     std::vector<juce::Rectangle<int>> requests;
 };
 

@@ -2,6 +2,7 @@
 // defaults, the clock running at 120 BPM with the fifth step lit.
 //   EditorSnapshot <output.png>
 
+#include "editor/OrvantiEditor.h"
 #include "plugin/OrvantiProcessor.h"
 
 #include <iostream>
@@ -18,11 +19,12 @@ int main (int argc, char* argv[])
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
 
     OrvantiProcessor processor;
-    processor.currentStep.store (4);
-    processor.currentBpm.store (120.0f);
-    processor.clockRunning.store (true);
+    LiveStatus status;
+    status.currentStep.store (4);
+    status.currentBpm.store (120.0f);
+    status.clockRunning.store (true);
 
-    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const auto editor = std::make_unique<OrvantiEditor> (processor, processor.getValueTreeState(), status);
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
     output.deleteFile();

@@ -3,6 +3,7 @@
 #include "plugin/OrvantiProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/ParameterSetting.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ inline juce::RangedAudioParameter& parameter (OrvantiProcessor& processor, const
 
 inline float rawValue (OrvantiProcessor& processor, const juce::String& id)
 {
-    return processor.parameters.getRawParameterValue (id)->load();
+    return processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 template <typename ComponentType>

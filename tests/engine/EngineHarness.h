@@ -1,14 +1,19 @@
 #pragma once
 
-#include "plugin/OrvantiProcessor.h"
+#include "engine/ChoiceReading.h"
+#include "engine/LiveStatus.h"
+#include "engine/OrvantiEngine.h"
+#include "plugin/ParameterLayout.h"
 #include "support/ParameterSetting.h"
 #include "support/ScriptedPlayHead.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace EngineTest
@@ -42,18 +47,58 @@ inline double gateEnvelope (double t, double gatePercent, double unitSamples, do
     return 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * x);
 }
 
-/** A processor fed with inputSample(), block by block, with a play head. */
+/** The engine on its own, fed with inputSample() block by block: it owns the
+    raw values the processor would hand over and the live status, and builds
+    each block's settings from them and a scripted host transport. */
 class EngineHarness
 {
 public:
     explicit EngineHarness (int channels = 2)
         : numChannels (channels)
     {
-        processor.setPlayHead (&playHead);
+        using namespace OrvantiParameters;
+
+        for (int n = 1; n <= numSteps; ++n)
+        {
+            stepValues[(size_t) (n - 1)] = &values[stepId (n)];
+            values[stepId (n)].store ((float) defaultPattern[(size_t) (n - 1)]);
+        }
+
+        for (const auto& option : options)
+            values[option.id].store ((float) option.defaultIndex);
+
+        // Each control's raw value as the processor's value tree state starts it.
+        for (size_t i = 0; i < controls.size(); ++i)
+        {
+            const auto& control = controls[i];
+            auto& parameter = *(controlParameters[i] = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { control.id, 1 }, control.name, control.minimum, control.maximum, control.defaultValue));
+            values[control.id].store (parameter.convertFrom0to1 (parameter.getDefaultValue()));
+        }
     }
 
-    /** Sets a parameter through its own object, in its own units (a choice by item index). */
-    void set (const juce::String& id, float value) { TestSupport::setInOwnUnits (processor, id, value); }
+    /** Sets a parameter in its own units (a choice by item index) to the raw
+        value the processor would then read: a control goes through a parameter
+        object like the processor's, and is read back as its value tree state
+        reads it, which keeps the old value when the new one is approximately equal. */
+    void set (const juce::String& id, float value)
+    {
+        jassert (values.count (id) == 1);
+
+        for (size_t i = 0; i < OrvantiParameters::controls.size(); ++i)
+        {
+            if (id == OrvantiParameters::controls[i].id)
+            {
+                auto& parameter = *controlParameters[i];
+                parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+                value = parameter.convertFrom0to1 (parameter.getValue());
+
+                if (juce::approximatelyEqual (values[id].load(), value))
+                    return;
+            }
+        }
+
+        values[id].store (value);
+    }
 
     void setPattern (const std::array<int, 16>& modes)
     {
@@ -68,23 +113,28 @@ public:
         setPattern (modes);
     }
 
+    /** Prepares the engine at `newSampleRate`, at which the transport then moves. */
     void prepare (double newSampleRate)
     {
         sampleRate = newSampleRate;
-        processor.prepareToPlay (newSampleRate, 512);
+        prepareEngineOnly (newSampleRate);
     }
+
+    /** Prepares the engine alone: the transport keeps moving at the old rate. */
+    void prepareEngineOnly (double newSampleRate) { engine.prepare (newSampleRate, currentControls(), hostMode()); }
 
     /** Processes the next numSamples of the input and returns the output block. */
     juce::AudioBuffer<float> process (int numSamples)
     {
+        juce::ScopedNoDenormals noDenormals;
         juce::AudioBuffer<float> buffer (numChannels, numSamples);
 
         for (int c = 0; c < numChannels; ++c)
             for (int k = 0; k < numSamples; ++k)
                 buffer.setSample (c, k, inputSample (c, inputPosition + k));
 
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
+        engine.process (buffer, [this]
+            { return blockSettings(); });
 
         inputPosition += numSamples;
         playHead.advance (numSamples, sampleRate);
@@ -124,16 +174,47 @@ public:
         for (int k = 0; k < numSamples; ++k)
         {
             process (1);
-            steps.push_back (processor.currentStep.load());
+            steps.push_back (status.currentStep.load());
         }
 
         return steps;
     }
 
-    OrvantiProcessor processor;
     TestSupport::ScriptedPlayHead playHead;
+    bool hasPlayHead = true; // without one, Host mode gets no position at all
     int numChannels;
     double sampleRate = 44100.0;
     int64_t inputPosition = 0;
+
+private:
+    float raw (const char* id) const { return values.at (id).load(); }
+
+    bool hostMode() const { return OrvantiChoices::readHostMode (raw ("clock")); }
+
+    OrvantiEngine::Controls currentControls() const { return { raw ("tempo"), raw ("gate"), raw ("mix"), raw ("level") }; }
+
+    /** The block's settings from the raw values, with the transport asked for in Host mode only. */
+    OrvantiEngine::BlockSettings blockSettings() const
+    {
+        OrvantiEngine::BlockSettings settings { currentControls(),
+            OrvantiChoices::readStepsPerBeat (raw ("rate")),
+            OrvantiChoices::readRepeatCount (raw ("repeats")),
+            hostMode(),
+            {} };
+
+        if (settings.hostMode && hasPlayHead)
+            if (const auto position = playHead.getPosition())
+                settings.hostPosition = OrvantiEngine::HostPosition::of (*position);
+
+        return settings;
+    }
+
+    std::map<juce::String, std::atomic<float>> values;
+    std::array<std::unique_ptr<juce::RangedAudioParameter>, OrvantiParameters::controls.size()> controlParameters; // built as the layout builds them
+    OrvantiEngine::StepValues stepValues {};
+
+public:
+    LiveStatus status;
+    OrvantiEngine engine { stepValues, status };
 };
 } // namespace EngineTest

@@ -121,8 +121,8 @@ TEST (Mix, AMonoBufferIsProcessedRecordedAndCapturedOnItsOneChannel)
 
     EXPECT_EQ (monoOutput[0], stereoOutput[0]);
 
-    const auto& history = mono.processor.getEngine().getHistoryBuffer();
-    const auto& slice = mono.processor.getEngine().getSliceBuffer();
+    const auto& history = mono.engine.getHistoryBuffer();
+    const auto& slice = mono.engine.getSliceBuffer();
     ASSERT_EQ (history.getNumChannels(), 2);
     EXPECT_EQ (history.findMinMax (1, 0, history.getNumSamples()), juce::Range<float>());
     EXPECT_EQ (slice.findMinMax (1, 0, slice.getNumSamples()), juce::Range<float>());

@@ -23,23 +23,23 @@ void setUpHost (EngineHarness& harness, double sampleRate, double bpm, int rateI
 }
 
 /** The slice holds `silentFront` zeros, then the input from sample `firstInput` on. */
-void expectSlice (const OrvantiProcessor& processor, int length, int silentFront, int64_t firstInput)
+void expectSlice (const OrvantiEngine& engine, int length, int silentFront, int64_t firstInput)
 {
-    ASSERT_EQ (processor.getEngine().getSliceLength(), length);
+    ASSERT_EQ (engine.getSliceLength(), length);
 
     for (int c = 0; c < 2; ++c)
     {
         for (int j = 0; j < length; ++j)
         {
             const auto expected = j < silentFront ? 0.0f : inputSample (c, firstInput + j - silentFront);
-            ASSERT_EQ (processor.getEngine().getSliceBuffer().getSample (c, j), expected) << "channel " << c << ", slice sample " << j;
+            ASSERT_EQ (engine.getSliceBuffer().getSample (c, j), expected) << "channel " << c << ", slice sample " << j;
         }
     }
 }
 
 bool historyWasForgottenInLastBlock (const EngineHarness& harness, int blockSize)
 {
-    return harness.processor.getEngine().getHistoryFilled() == blockSize;
+    return harness.engine.getHistoryFilled() == blockSize;
 }
 } // namespace
 
@@ -75,10 +75,10 @@ TEST (HostJump, AStartOrLoopForgetsTheHistorySoTheNextSliceIsSilentInFront)
         harness.playHead.ppq = (3.0 - 500.0 / 6000.0) / 4.0;
         const auto jumpStart = harness.inputPosition;
         harness.process (500);
-        EXPECT_EQ (harness.processor.getEngine().getHistoryFilled(), 500);
+        EXPECT_EQ (harness.engine.getHistoryFilled(), 500);
 
         const auto step = harness.run (6000, { 500 });
-        expectSlice (harness.processor, 1500, 1000, jumpStart);
+        expectSlice (harness.engine, 1500, 1000, jumpStart);
 
         // Each repeat plays 1000 samples of silence, then what came after the jump.
         for (int ch = 0; ch < 2; ++ch)
@@ -108,8 +108,8 @@ TEST (HostJump, ContinuousBlocksKeepTheSliceAcrossBlockBoundaries)
 
     const auto output = harness.run (24000, { 700, 333 });
 
-    expectSlice (harness.processor, 1500, 0, 18000 - 1500);
-    EXPECT_EQ (harness.processor.getEngine().getHistoryFilled(), 24000);
+    expectSlice (harness.engine, 1500, 0, 18000 - 1500);
+    EXPECT_EQ (harness.engine.getHistoryFilled(), 24000);
 
     // Step 4 (samples 18000 to 23999) replays the 1500 samples before it, four times.
     for (int ch = 0; ch < 2; ++ch)
@@ -166,7 +166,7 @@ TEST (HostJump, PositionsRoundedToATickGridAreNoJump)
             const auto actual = rounded.process (length);
             done += (size_t) length;
 
-            ASSERT_EQ (rounded.processor.getEngine().getHistoryFilled(), std::min ((int) done, rounded.processor.getEngine().getHistoryBuffer().getNumSamples()))
+            ASSERT_EQ (rounded.engine.getHistoryFilled(), std::min ((int) done, rounded.engine.getHistoryBuffer().getNumSamples()))
                 << "history forgotten in block " << b;
 
             exactOutput.insert (exactOutput.end(), expected.getReadPointer (0), expected.getReadPointer (0) + length);
@@ -301,11 +301,11 @@ TEST (HostJump, ARateChangeWhilePlayingRecapturesFromTheKeptHistory)
         harness.set ("rate", (float) c.toRate);
         const auto block = harness.process (512);
 
-        EXPECT_EQ (harness.processor.getEngine().getHistoryFilled(), 33512);
+        EXPECT_EQ (harness.engine.getHistoryFilled(), 33512);
 
         const auto stepsPerBeat = 1 << c.toRate;
         const auto sliceLength = (int) std::nearbyint (48000.0 * 60.0 / (120.0 * stepsPerBeat) / 4.0);
-        expectSlice (harness.processor, sliceLength, 0, 33000 - sliceLength);
+        expectSlice (harness.engine, sliceLength, 0, 33000 - sliceLength);
 
         auto energy = 0.0;
 

@@ -32,8 +32,8 @@ TEST (StepClock, LiveModeMovesOneStepEvery6000SamplesAndWrapsAfterTwoSeconds)
     for (size_t k = 0; k < steps.size(); ++k)
         ASSERT_EQ (steps[k], (int) (k / 6000) % 16) << "sample " << k;
 
-    EXPECT_TRUE (harness.processor.clockRunning.load());
-    EXPECT_EQ (harness.processor.currentBpm.load(), 120.0f);
+    EXPECT_TRUE (harness.status.clockRunning.load());
+    EXPECT_EQ (harness.status.currentBpm.load(), 120.0f);
 }
 
 TEST (StepClock, TempoMoveRampsOverTwentyMillisecondsAndShortensTheSteps)
@@ -54,14 +54,14 @@ TEST (StepClock, TempoMoveRampsOverTwentyMillisecondsAndShortensTheSteps)
         harness.process (1);
 
         const auto bpm = k < rampLength ? 120.0 + 120.0 * (k + 1) / rampLength : 240.0;
-        ASSERT_NEAR (harness.processor.currentBpm.load(), bpm, 1.0e-3) << "sample " << k;
-        ASSERT_EQ (harness.processor.currentStep.load(), stepIndexAt (phase)) << "sample " << k;
+        ASSERT_NEAR (harness.status.currentBpm.load(), bpm, 1.0e-3) << "sample " << k;
+        ASSERT_EQ (harness.status.currentStep.load(), stepIndexAt (phase)) << "sample " << k;
 
         phase += bpm * 4 / (48000.0 * 60.0);
         phase -= 16.0 * std::floor (phase / 16.0);
     }
 
-    EXPECT_EQ (harness.processor.currentBpm.load(), 240.0f);
+    EXPECT_EQ (harness.status.currentBpm.load(), 240.0f);
 }
 
 TEST (StepClock, HostClockIsUsableOnlyWhenPlayingWithAFinitePositionAndATempoFrom8To1000)
@@ -111,23 +111,23 @@ TEST (StepClock, HostClockIsUsableOnlyWhenPlayingWithAFinitePositionAndATempoFro
         harness.playHead.bpm = c.bpm.orFallback (0.0);
 
         if (! c.hasPlayHead)
-            harness.processor.setPlayHead (nullptr);
+            harness.hasPlayHead = false;
 
         harness.prepare (48000.0);
         harness.process (1);
 
-        EXPECT_EQ (harness.processor.clockRunning.load(), c.runs);
+        EXPECT_EQ (harness.status.clockRunning.load(), c.runs);
 
         if (c.runs)
         {
-            EXPECT_EQ (harness.processor.currentStep.load(), stepIndexAt (*c.ppq * 4));
-            EXPECT_EQ (harness.processor.currentBpm.load(), (float) *c.bpm);
+            EXPECT_EQ (harness.status.currentStep.load(), stepIndexAt (*c.ppq * 4));
+            EXPECT_EQ (harness.status.currentBpm.load(), (float) *c.bpm);
         }
         else
         {
-            EXPECT_EQ (harness.processor.currentStep.load(), -1);
-            EXPECT_EQ (harness.processor.currentBpm.load(), 120.0f);
-            EXPECT_EQ (harness.processor.getEngine().getSliceLength(), 0) << "no capture while stopped";
+            EXPECT_EQ (harness.status.currentStep.load(), -1);
+            EXPECT_EQ (harness.status.currentBpm.load(), 120.0f);
+            EXPECT_EQ (harness.engine.getSliceLength(), 0) << "no capture while stopped";
         }
     }
 }
@@ -162,9 +162,9 @@ TEST (StepClock, HostStoppedFadesToTheDryInputWithin5Milliseconds)
         }
     }
 
-    EXPECT_FALSE (harness.processor.clockRunning.load());
-    EXPECT_EQ (harness.processor.currentStep.load(), -1);
-    EXPECT_EQ (harness.processor.currentBpm.load(), 120.0f);
+    EXPECT_FALSE (harness.status.clockRunning.load());
+    EXPECT_EQ (harness.status.currentStep.load(), -1);
+    EXPECT_EQ (harness.status.currentBpm.load(), 120.0f);
 }
 
 TEST (StepClock, APositionAHairBelowAStepBoundaryPlaysTheNextStepFromItsStart)
@@ -179,7 +179,7 @@ TEST (StepClock, APositionAHairBelowAStepBoundaryPlaysTheNextStepFromItsStart)
     harness.playHead.ppq = 3.9999999995 / 4.0;
     const auto block = harness.process (1);
 
-    EXPECT_EQ (harness.processor.currentStep.load(), 4);
+    EXPECT_EQ (harness.status.currentStep.load(), 4);
     EXPECT_EQ (block.getSample (0, 0), 0.0f) << "fraction 0: the gate is shut on a step's first sample";
     EXPECT_EQ (block.getSample (1, 0), 0.0f);
 }
@@ -218,7 +218,7 @@ TEST (StepClock, TheInternalClockRunsInHostModeAndLiveModeContinuesFromIt)
         harness.set ("clock", 0);
         harness.process (1);
 
-        EXPECT_EQ (harness.processor.currentStep.load(), c.liveStepIndex);
+        EXPECT_EQ (harness.status.currentStep.load(), c.liveStepIndex);
     }
 }
 
@@ -230,15 +230,15 @@ TEST (StepClock, AfterResetLiveModeEntersStepOneAndAStutterStepThereCapturesSile
     harness.set ("step1", stutter);
     harness.prepare (48000.0);
     harness.run (50000);
-    ASSERT_EQ (harness.processor.currentStep.load(), 8);
+    ASSERT_EQ (harness.status.currentStep.load(), 8);
 
-    harness.processor.reset();
-    EXPECT_EQ (harness.processor.currentStep.load(), -1);
-    EXPECT_FALSE (harness.processor.clockRunning.load());
+    harness.engine.reset();
+    EXPECT_EQ (harness.status.currentStep.load(), -1);
+    EXPECT_FALSE (harness.status.clockRunning.load());
 
     const auto first = harness.process (1);
-    EXPECT_EQ (harness.processor.currentStep.load(), 0);
-    EXPECT_EQ (harness.processor.getEngine().getSliceLength(), 1500);
+    EXPECT_EQ (harness.status.currentStep.load(), 0);
+    EXPECT_EQ (harness.engine.getSliceLength(), 1500);
 
     const auto rest = harness.run (5999);
 
@@ -260,9 +260,9 @@ TEST (StepClock, BlocksBeforePrepareAndEmptyBlocksChangeNothing)
         for (int k = 0; k < 256; ++k)
             ASSERT_EQ (untouched.getSample (c, k), inputSample (c, k));
 
-    EXPECT_EQ (unprepared.processor.currentStep.load(), -1);
-    EXPECT_EQ (unprepared.processor.currentBpm.load(), 120.0f);
-    EXPECT_FALSE (unprepared.processor.clockRunning.load());
+    EXPECT_EQ (unprepared.status.currentStep.load(), -1);
+    EXPECT_EQ (unprepared.status.currentBpm.load(), 120.0f);
+    EXPECT_FALSE (unprepared.status.clockRunning.load());
 
     // A twin that also gets empty blocks must stay sample for sample the same.
     EngineHarness plain, withEmptyBlocks;
@@ -278,9 +278,9 @@ TEST (StepClock, BlocksBeforePrepareAndEmptyBlocksChangeNothing)
         const auto expected = plain.process (700);
 
         withEmptyBlocks.process (0);
-        const auto step = withEmptyBlocks.processor.currentStep.load();
+        const auto step = withEmptyBlocks.status.currentStep.load();
         withEmptyBlocks.process (0);
-        EXPECT_EQ (withEmptyBlocks.processor.currentStep.load(), step);
+        EXPECT_EQ (withEmptyBlocks.status.currentStep.load(), step);
 
         const auto actual = withEmptyBlocks.process (700);
 
@@ -325,15 +325,15 @@ TEST (StepClock, AnUnusableSampleRateLeavesTheEngineUnpreparedUntilTheNextGoodOn
         harness.set ("tempo", 90.0f);
         harness.prepare (48000.0);
         harness.run (10000);
-        ASSERT_TRUE (harness.processor.clockRunning.load());
+        ASSERT_TRUE (harness.status.clockRunning.load());
 
-        harness.processor.prepareToPlay (rate, 512);
+        harness.prepareEngineOnly (rate);
 
-        EXPECT_EQ (harness.processor.getEngine().getHistoryBuffer().getNumSamples(), 0);
-        EXPECT_EQ (harness.processor.getEngine().getSliceBuffer().getNumSamples(), 0);
-        EXPECT_EQ (harness.processor.currentStep.load(), -1);
-        EXPECT_FALSE (harness.processor.clockRunning.load());
-        EXPECT_EQ (harness.processor.currentBpm.load(), 90.0f);
+        EXPECT_EQ (harness.engine.getHistoryBuffer().getNumSamples(), 0);
+        EXPECT_EQ (harness.engine.getSliceBuffer().getNumSamples(), 0);
+        EXPECT_EQ (harness.status.currentStep.load(), -1);
+        EXPECT_FALSE (harness.status.clockRunning.load());
+        EXPECT_EQ (harness.status.currentBpm.load(), 90.0f);
 
         const auto start = harness.inputPosition;
         const auto passed = harness.process (512);
@@ -342,9 +342,9 @@ TEST (StepClock, AnUnusableSampleRateLeavesTheEngineUnpreparedUntilTheNextGoodOn
             for (int k = 0; k < 512; ++k)
                 ASSERT_EQ (passed.getSample (c, k), inputSample (c, start + k));
 
-        EXPECT_EQ (harness.processor.currentStep.load(), -1);
+        EXPECT_EQ (harness.status.currentStep.load(), -1);
 
-        // The next usable prepare starts afresh, like a new processor's.
+        // The next usable prepare starts afresh, like a new engine's.
         EngineHarness fresh;
         fresh.set ("tempo", 90.0f);
         fresh.prepare (48000.0);

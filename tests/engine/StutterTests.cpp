@@ -12,13 +12,13 @@ namespace
 constexpr int repeatCounts[] { 2, 3, 4, 8 };
 
 /** The slice holds the `length` input samples that came before sample `entry`. */
-void expectSliceOfInputBefore (const OrvantiProcessor& processor, int length, int64_t entry)
+void expectSliceOfInputBefore (const OrvantiEngine& engine, int length, int64_t entry)
 {
-    ASSERT_EQ (processor.getEngine().getSliceLength(), length);
+    ASSERT_EQ (engine.getSliceLength(), length);
 
     for (int c = 0; c < 2; ++c)
         for (int j = 0; j < length; ++j)
-            ASSERT_EQ (processor.getEngine().getSliceBuffer().getSample (c, j), inputSample (c, entry - length + j))
+            ASSERT_EQ (engine.getSliceBuffer().getSample (c, j), inputSample (c, entry - length + j))
                 << "channel " << c << ", slice sample " << j;
 }
 } // namespace
@@ -47,7 +47,7 @@ TEST (Stutter, AStepReplaysTheInputBeforeItsEntryOncePerRepeatGatedWithinEachRep
 
         const auto output = harness.run (24000, { 512, 77 });
         const auto length = 6000 / repeats;
-        expectSliceOfInputBefore (harness.processor, length, 18000);
+        expectSliceOfInputBefore (harness.engine, length, 18000);
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -97,7 +97,7 @@ TEST (Stutter, TheSliceLengthIsTheRepeatLengthRoundedHalfToEven)
 
         const auto samplesPerStep = c.sampleRate * 60.0 / ((double) c.bpm * (1 << c.rateIndex));
         const auto expected = std::max (1, (int) std::nearbyint (samplesPerStep / repeatCounts[c.repeatsIndex]));
-        EXPECT_EQ (harness.processor.getEngine().getSliceLength(), expected);
+        EXPECT_EQ (harness.engine.getSliceLength(), expected);
     }
 
     EngineHarness harness;
@@ -106,7 +106,7 @@ TEST (Stutter, TheSliceLengthIsTheRepeatLengthRoundedHalfToEven)
     harness.set ("repeats", 0);
     harness.prepare (44100.0);
     harness.process (1);
-    EXPECT_EQ (harness.processor.getEngine().getSliceLength(), 5512);
+    EXPECT_EQ (harness.engine.getSliceLength(), 5512);
 }
 
 TEST (Stutter, ChangingRateRepeatsClockOrTheStepModeWhileAStepPlaysRecapturesAtOnce)
@@ -156,9 +156,9 @@ TEST (Stutter, ChangingRateRepeatsClockOrTheStepModeWhileAStepPlaysRecapturesAtO
 
         c.change (harness);
         harness.process (1);
-        expectSliceOfInputBefore (harness.processor, c.sliceLength, c.entry);
+        expectSliceOfInputBefore (harness.engine, c.sliceLength, c.entry);
 
         harness.run (2000, { 100 });
-        expectSliceOfInputBefore (harness.processor, c.sliceLength, c.entry);
+        expectSliceOfInputBefore (harness.engine, c.sliceLength, c.entry);
     }
 }

@@ -1,7 +1,9 @@
+#include "engine/ChoiceReading.h"
 #include "plugin/OrvantiProcessor.h"
 #include "plugin/ParameterLayout.h"
 #include "support/ExpectedParameters.h"
 #include "support/ParameterSetting.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +100,7 @@ TEST (ParameterSet, FloatRangesEndAndSnapToTheHundredthsGrid)
     for (const auto& c : cases)
     {
         setInOwnUnits (processor, c.id, c.asked);
-        EXPECT_NEAR (processor.parameters.getRawParameterValue (c.id)->load(), c.held, 1.0e-4f) << c.id << " asked " << c.asked;
+        EXPECT_NEAR (processor.getValueTreeState().getRawParameterValue (c.id)->load(), c.held, 1.0e-4f) << c.id << " asked " << c.asked;
     }
 }
 
@@ -106,16 +108,7 @@ TEST (ParameterSet, EachHandleFollowsItsOwnParameterOnly)
 {
     OrvantiProcessor processor;
 
-    std::vector<std::pair<juce::String, std::atomic<float>*>> handles;
-    for (int n = 1; n <= 16; ++n)
-        handles.emplace_back ("step" + juce::String (n), processor.stepValues[(size_t) (n - 1)]);
-    handles.emplace_back ("tempo", processor.tempoValue);
-    handles.emplace_back ("gate", processor.gateValue);
-    handles.emplace_back ("mix", processor.mixValue);
-    handles.emplace_back ("level", processor.levelValue);
-    handles.emplace_back ("clock", processor.clockValue);
-    handles.emplace_back ("rate", processor.rateValue);
-    handles.emplace_back ("repeats", processor.repeatsValue);
+    const auto handles = ProcessorInternals::rawValueHandles (processor);
 
     for (const auto& [id, handle] : handles)
     {

@@ -67,12 +67,12 @@ float* ComparisonRig::referenceField (const juce::String& id)
 void ComparisonRig::setParameter (const juce::String& id, float plainValue)
 {
     TestSupport::setInOwnUnits (processor, id, plainValue);
-    *referenceField (id) = processor.parameters.getRawParameterValue (id)->load();
+    *referenceField (id) = processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 void ComparisonRig::setRawValue (const juce::String& id, float rawValue)
 {
-    processor.parameters.getRawParameterValue (id)->store (rawValue);
+    processor.getValueTreeState().getRawParameterValue (id)->store (rawValue);
     *referenceField (id) = rawValue;
 }
 
@@ -144,11 +144,11 @@ bool ComparisonRig::processAndCompare (int numSamples)
         }
     }
 
-    const float engineBpm = processor.currentBpm.load();
+    const float engineBpm = processor.getLiveStatus().currentBpm.load();
     if (problem.tellp() == 0
-        && (processor.currentStep.load() != reference.currentStep
+        && (processor.getLiveStatus().currentStep.load() != reference.currentStep
             || std::memcmp (&engineBpm, &reference.currentBpm, sizeof (float)) != 0
-            || processor.clockRunning.load() != reference.clockRunning))
+            || processor.getLiveStatus().clockRunning.load() != reference.clockRunning))
     {
         problem << "status differs after block " << blocksProcessed << " (samples up to " << (samplesProcessed + numSamples)
                 << ")\n";
@@ -170,7 +170,7 @@ std::string ComparisonRig::describeState() const
 {
     std::ostringstream s;
     s.precision (17);
-    const auto& p = processor;
+    const auto& p = processor.getLiveStatus();
     const auto& engine = processor.getEngine();
     const auto& r = reference;
 

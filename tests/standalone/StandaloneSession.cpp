@@ -206,7 +206,10 @@ std::pair<int, int> StandaloneSession::windowSize (unsigned long window)
 
 void StandaloneSession::click (unsigned long window, int x, int y)
 {
-    outputOf ("xdotool mousemove --window " + juce::String (window) + " " + juce::String (x) + " " + juce::String (y) + " click 1");
+    // The pointer rests on the spot before the click, as a hand's does: a click
+    // in the same instant as the move can reach a window just mapped before it
+    // takes input, and is lost.
+    outputOf ("xdotool mousemove --window " + juce::String (window) + " " + juce::String (x) + " " + juce::String (y) + " sleep 0.25 click 1");
 }
 
 //==============================================================================

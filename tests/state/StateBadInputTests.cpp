@@ -54,7 +54,7 @@ TEST (StateBadInput, UnacceptableBlocksChangeNothing)
         for (const auto& [id, value] : setting)
             EXPECT_FLOAT_EQ (raw (processor, id), value) << what << ": " << id;
 
-        EXPECT_FALSE (processor.parameters.state.hasProperty ("schemaVersion")) << what;
+        EXPECT_FALSE (processor.getValueTreeState().state.hasProperty ("schemaVersion")) << what;
     }
 }
 

@@ -31,7 +31,7 @@ inline juce::RangedAudioParameter& parameter (OrvantiProcessor& processor, const
 
 inline float raw (OrvantiProcessor& processor, const juce::String& id)
 {
-    return processor.parameters.getRawParameterValue (id)->load();
+    return processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 inline void applySetting (OrvantiProcessor& processor, const std::vector<std::pair<juce::String, float>>& setting)

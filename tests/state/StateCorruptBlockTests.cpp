@@ -289,7 +289,7 @@ TEST (StateBadInput, ThousandsOfCorruptBlocksLeaveFiniteParametersInRangeAndFini
         const auto kind = (CorruptBlocks::Kind) (i % CorruptBlocks::numKinds);
 
         // A restore stamps the live tree, so a missing stamp afterwards marks a rejected block.
-        processor.parameters.state.removeProperty ("schemaVersion", nullptr);
+        processor.getValueTreeState().state.removeProperty ("schemaVersion", nullptr);
 
         // An exact-size copy on the heap, so the sanitizer sees any read past the end.
         const auto block = blocks.next (kind);
@@ -297,7 +297,7 @@ TEST (StateBadInput, ThousandsOfCorruptBlocksLeaveFiniteParametersInRangeAndFini
         std::copy (block.begin(), block.end(), exact.get());
 
         processor.setStateInformation (block.empty() ? nullptr : exact.get(), (int) block.size());
-        accepted += processor.parameters.state.hasProperty ("schemaVersion") ? 1 : 0;
+        accepted += processor.getValueTreeState().state.hasProperty ("schemaVersion") ? 1 : 0;
 
         const auto fault = parameterFault (processor);
         ASSERT_TRUE (fault.isEmpty()) << "seed " << seed << ", block " << i << " (kind " << kind << "): " << fault;

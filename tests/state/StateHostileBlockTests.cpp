@@ -87,7 +87,7 @@ TEST_P (HostileStateBlock, IsRefusedOrRestoredAndLeavesNothingBehind)
     applySetting (processor, offDefaultSetting());
     restore (processor, row.block());
 
-    EXPECT_EQ (processor.parameters.state.hasProperty ("schemaVersion"), row.restores());
+    EXPECT_EQ (processor.getValueTreeState().state.hasProperty ("schemaVersion"), row.restores());
     expectHoldsOnly (processor, row.restored.value_or (offDefaultSetting()));
 }
 
@@ -110,7 +110,7 @@ TEST_P (HostileBase64Text, IsDecodedOnlyWhenWellFormedAndThenRestoresOrIsRefused
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
-    EXPECT_EQ (processor.parameters.state.hasProperty ("schemaVersion"), row.restored.has_value());
+    EXPECT_EQ (processor.getValueTreeState().state.hasProperty ("schemaVersion"), row.restored.has_value());
     expectHoldsOnly (processor, row.restored.value_or (offDefaultSetting()));
 }
 

@@ -58,13 +58,13 @@ TEST (StateSaving, SavedRootCarriesVersionTwoAndTheLiveTreeNever)
 
     checkSaved ("before any restore");
     checkSaved ("saved twice");
-    EXPECT_FALSE (processor.parameters.state.hasProperty ("schemaVersion"));
+    EXPECT_FALSE (processor.getValueTreeState().state.hasProperty ("schemaVersion"));
 
     applySetting (processor, offDefaultSetting());
     checkSaved ("after changes");
-    EXPECT_FALSE (processor.parameters.state.hasProperty ("schemaVersion"));
+    EXPECT_FALSE (processor.getValueTreeState().state.hasProperty ("schemaVersion"));
 
     restore (processor, blockFromText (stateText ({ { "tempo", "100" } }, "3")));
-    EXPECT_EQ ((int) processor.parameters.state.getProperty ("schemaVersion"), 2);
+    EXPECT_EQ ((int) processor.getValueTreeState().state.getProperty ("schemaVersion"), 2);
     checkSaved ("after restoring a version-3 block");
 }

@@ -75,7 +75,7 @@ TEST (StateVersions, SchemaOneCarriesOverOnlyTheStepsAsPlayOrOff)
         for (int n = 11; n <= 16; ++n)
             EXPECT_EQ (raw (processor, "step" + juce::String (n)), defaultStep (n)) << n;
 
-        const auto& live = processor.parameters.state;
+        const auto& live = processor.getValueTreeState().state;
         EXPECT_EQ ((int) live.getProperty ("schemaVersion"), 2);
         EXPECT_EQ (live.getType().toString(), "Orvanti");
         EXPECT_EQ (live.getNumChildren(), 23);
@@ -119,7 +119,7 @@ TEST (StateVersions, SchemaTwoAndAboveLoadUnchanged)
         for (int n = 6; n <= 16; ++n)
             EXPECT_EQ (raw (processor, "step" + juce::String (n)), defaultStep (n)) << n;
 
-        EXPECT_EQ ((int) processor.parameters.state.getProperty ("schemaVersion"), 2);
+        EXPECT_EQ ((int) processor.getValueTreeState().state.getProperty ("schemaVersion"), 2);
         EXPECT_EQ (savedXml (processor)->getStringAttribute ("schemaVersion"), "2");
     }
 }
