@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/OrvantiProcessor.h"
+#include "plugin/ParameterLayout.h"
 
 #include <utility>
 #include <vector>
@@ -16,16 +17,18 @@ struct ProcessorInternals
         const auto& raw = processor.rawValues;
         std::vector<std::pair<juce::String, std::atomic<float>*>> handles;
 
-        for (int n = 1; n <= (int) raw.steps.size(); ++n)
-            handles.emplace_back ("step" + juce::String (n), raw.steps[(size_t) (n - 1)]);
+        using namespace OrvantiParameters;
 
-        handles.emplace_back ("tempo", raw.tempo);
-        handles.emplace_back ("gate", raw.gate);
-        handles.emplace_back ("mix", raw.mix);
-        handles.emplace_back ("level", raw.level);
-        handles.emplace_back ("clock", raw.clock);
-        handles.emplace_back ("rate", raw.rate);
-        handles.emplace_back ("repeats", raw.repeats);
+        for (int n = 1; n <= (int) raw.steps.size(); ++n)
+            handles.emplace_back (stepId (n), raw.steps[(size_t) (n - 1)]);
+
+        handles.emplace_back (controls[tempoControl].id, raw.tempo);
+        handles.emplace_back (controls[gateControl].id, raw.gate);
+        handles.emplace_back (controls[mixControl].id, raw.mix);
+        handles.emplace_back (controls[levelControl].id, raw.level);
+        handles.emplace_back (options[clockOption].id, raw.clock);
+        handles.emplace_back (options[rateOption].id, raw.rate);
+        handles.emplace_back (options[repeatsOption].id, raw.repeats);
         return handles;
     }
 
