@@ -11,14 +11,20 @@ include (ExternalProject)
 set (ORVANTI_VST3SDK_DIR "${CMAKE_SOURCE_DIR}/.deps/vst3sdk" CACHE PATH
      "VST3 SDK sources for Steinberg's validator (scripts/setup.sh fetches them)")
 
+# The program that orvanti_add_vst3_validator makes in the build tree
+# <buildDir>, for Windows if <forWindows> is true: the SDK writes Windows
+# programs to bin/, others to bin/<build type>/.
+function (orvanti_vst3_validator_program var buildDir forWindows)
+    if (forWindows)
+        set (${var} "${buildDir}/vst3-validator/bin/validator.exe" PARENT_SCOPE)
+    else()
+        set (${var} "${buildDir}/vst3-validator/bin/Release/validator" PARENT_SCOPE)
+    endif()
+endfunction()
+
 function (orvanti_add_vst3_validator)
     set (binaryDir "${CMAKE_BINARY_DIR}/vst3-validator")
-    # The SDK writes Windows programs to bin/, others to bin/<build type>/.
-    if (WIN32)
-        set (program "${binaryDir}/bin/validator${CMAKE_EXECUTABLE_SUFFIX}")
-    else()
-        set (program "${binaryDir}/bin/Release/validator${CMAKE_EXECUTABLE_SUFFIX}")
-    endif()
+    orvanti_vst3_validator_program (program "${CMAKE_BINARY_DIR}" "${WIN32}")
 
     set (cacheArgs
         -DCMAKE_BUILD_TYPE:STRING=Release
