@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Cross-builds the 64-bit Windows VST3 bundle (with MinGW-w64, see
 # cmake/MinGWToolchain.cmake) into build-windows/, together with what its tests
-# run under Wine (tests/windows), and prints the bundle's path.
+# run under Wine (tests/windows), and prints the bundle's path. The variant is
+# CMakePresets.json's "windows".
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
 jobs="$(orvantiBuildJobs 2)"
 
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGWToolchain.cmake" >/dev/null
-cmake --build build-windows --parallel "$jobs"
+cmake --preset windows >/dev/null
+cmake --build --preset windows --parallel "$jobs"
 # The build ran JUCE's VST3 helper under Wine: stop that prefix's Wine server.
 cmake/windows/wine-run.sh --prefix "$root/build-windows/wine" --stop
 echo "$root/build-windows/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"

@@ -8,7 +8,7 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
 build="${ORVANTI_BUILD_DIR:-build}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" --parallel "$(orvantiBuildJobs 2)" --target Orvanti_VST3 Orvanti_LV2 Orvanti_Standalone orvanti-render
 
 bundle="$build/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"

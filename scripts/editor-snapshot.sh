@@ -4,14 +4,10 @@
 # first (in build/, or in $ORVANTI_BUILD_DIR).
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
-
-bash scripts/setup.sh
-
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
 buildDir="${ORVANTI_BUILD_DIR:-build}"
-cmake -S . -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$buildDir" --parallel "$(nproc)" --target EditorSnapshot
+cmake --preset release -B "$buildDir" >/dev/null
+cmake --build "$buildDir" --parallel "$(orvantiBuildJobs 2)" --target EditorSnapshot
 
 mkdir -p docs
 snapshot=("$buildDir/tests/editor/EditorSnapshot" docs/editor.png)

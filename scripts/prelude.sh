@@ -1,11 +1,15 @@
-# Sourced by the entry-point scripts (build.sh, test.sh, build-windows.sh):
-# works from the checkout's root, puts the build's prerequisites in place
-# (setup.sh, idempotent), lets ccache serve clones in other folders too (paths
-# relative to the checkout), and says how many compile jobs this machine takes.
+# Sourced by the entry-point scripts (build.sh, test.sh, build-windows.sh,
+# editor-snapshot.sh): works from the checkout's root, puts the build's
+# prerequisites in place (setup.sh) once for a script and the scripts it runs,
+# lets ccache serve clones in other folders too (paths relative to the
+# checkout), and says how many compile jobs this machine takes.
 root="$(cd "$(dirname "${BASH_SOURCE[1]}")/.." && pwd)"
 cd "$root"
 
-bash scripts/setup.sh
+if [ "${ORVANTI_SETUP_DONE:-}" != "$root" ]; then
+    bash scripts/setup.sh
+    export ORVANTI_SETUP_DONE="$root"
+fi
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
