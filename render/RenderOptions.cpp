@@ -53,6 +53,17 @@ double numberArgument (const juce::String& option, const juce::String& text)
     return *value;
 }
 
+/** A whole number from `low` to `high`; `what` names it in the message ("a whole number of samples"). */
+int wholeNumberArgument (const juce::String& option, const juce::String& text, int low, int high, const juce::String& what)
+{
+    const auto number = numberArgument (option, text);
+
+    if (number < low || number > high || ! isInteger (number))
+        throw RenderError (option + " must be " + what + " from " + juce::String (low) + " to " + juce::String (high) + ", not " + shownValue (text));
+
+    return (int) number;
+}
+
 /** "START:END" in seconds; either side may be left out ("30:", ":90"). */
 RenderOptions::PlotRange plotRangeArgument (const juce::String& text)
 {
@@ -131,14 +142,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         else if (argument == "--demo")
             options.demo = true;
         else if (argument == "--demo-bars")
-        {
-            const auto bars = numberArgument (argument, value());
-
-            if (bars < 1 || bars > 64 || ! isInteger (bars))
-                throw RenderError ("--demo-bars must be a whole number from 1 to 64, not " + shownValue (arguments[i]));
-
-            options.demoBars = (int) bars;
-        }
+            options.demoBars = wholeNumberArgument (argument, value(), 1, 64, "a whole number");
         else if (argument == "--plugin")
             options.pluginPath = value();
         else if (argument == "--plot")
@@ -197,14 +201,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             options.startPpq = ppq;
         }
         else if (argument == "--block-size")
-        {
-            const auto size = numberArgument (argument, value());
-
-            if (size < 1 || size > 65536 || ! isInteger (size))
-                throw RenderError ("--block-size must be a whole number of samples from 1 to 65536, not " + shownValue (arguments[i]));
-
-            options.blockSize = (int) size;
-        }
+            options.blockSize = wholeNumberArgument (argument, value(), 1, 65536, "a whole number of samples");
         else if (argument == "--tail")
             options.appendTail = true;
         else
