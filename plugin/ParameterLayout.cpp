@@ -5,13 +5,6 @@
 // The engine reads the item indexes: its table must cover the same items.
 static_assert (OrvantiParameters::options[OrvantiParameters::repeatsOption].numItems == std::size (OrvantiChoices::repeatCountOfItem));
 
-namespace OrvantiParameters
-{
-juce::String stepId (int n) { return "step" + juce::String (n); }
-
-juce::String stepName (int n) { return "Step " + juce::String (n); }
-} // namespace OrvantiParameters
-
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using namespace OrvantiParameters;

@@ -18,10 +18,10 @@ using OrvantiSteps::numSteps;
 constexpr std::array<int, numSteps> defaultPattern { 1, 1, 0, 2, 1, 0, 1, 2, 1, 1, 0, 2, 1, 1, 2, 2 };
 
 /** "step1" .. "step16"; n counts from 1. */
-juce::String stepId (int n);
+inline juce::String stepId (int n) { return "step" + juce::String (n); }
 
 /** "Step 1" .. "Step 16"; n counts from 1. */
-juce::String stepName (int n);
+inline juce::String stepName (int n) { return "Step " + juce::String (n); }
 
 /** A choice parameter besides the steps. */
 struct OptionFacts

@@ -5,6 +5,7 @@
 #include "TextNumbers.h"
 
 #include "engine/StepChoices.h"
+#include "plugin/ParameterLayout.h"
 
 namespace
 {
@@ -30,16 +31,21 @@ juce::StringArray itemsReadByIndex (const juce::String& textId)
 }
 } // namespace
 
-juce::String PluginParameters::stepId (int n) { return "step" + juce::String (n); }
-
 juce::StringArray PluginParameters::textIds()
 {
     juce::StringArray ids;
 
-    for (int n = 1; n <= OrvantiSteps::numSteps; ++n)
+    using namespace OrvantiParameters;
+
+    for (int n = 1; n <= numSteps; ++n)
         ids.add (stepId (n));
 
-    ids.addArray ({ "clock", "rate", "repeats", "tempo", "gate", "mix", "level" });
+    for (const auto& option : options)
+        ids.add (option.id);
+
+    for (const auto& control : controls)
+        ids.add (control.id);
+
     return ids;
 }
 

@@ -34,9 +34,6 @@ public:
     /** The text IDs of the plug-in's parameters, in host order. */
     static juce::StringArray textIds();
 
-    /** "step1" .. "step16"; n counts from 1. */
-    static juce::String stepId (int n);
-
 private:
     struct Entry
     {

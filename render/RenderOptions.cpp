@@ -4,6 +4,7 @@
 #include "RenderError.h"
 #include "StepTimeline.h"
 #include "TextNumbers.h"
+#include "plugin/ParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ void addPattern (RenderOptions& options, const juce::String& pattern)
         if (mode.isEmpty())
             throw RenderError ("--pattern letter " + juce::String (i + 1) + " is \"" + juce::String::charToString (pattern[i]) + "\"; valid letters: O (Off), P (Play), S (Stutter)");
 
-        options.settings.emplace_back (PluginParameters::stepId (i + 1), mode);
+        options.settings.emplace_back (OrvantiParameters::stepId (i + 1), mode);
     }
 }
 

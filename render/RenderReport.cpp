@@ -1,6 +1,7 @@
 #include "RenderReport.h"
 
 #include "TextNumbers.h"
+#include "plugin/ParameterLayout.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ ClockSettings clockSettingsFor (const PluginParameters& parameters, double sampl
     clock.startPosition = hostClock ? startPpq * clock.stepsPerBeat : 0.0;
 
     for (int n = 1; n <= OrvantiSteps::numSteps; ++n)
-        clock.modes[(size_t) (n - 1)] = (OrvantiSteps::Mode) parameters.currentIndex (PluginParameters::stepId (n));
+        clock.modes[(size_t) (n - 1)] = (OrvantiSteps::Mode) parameters.currentIndex (OrvantiParameters::stepId (n));
 
     return clock;
 }
