@@ -2,6 +2,7 @@
 
 #include "ReferenceEngine.h"
 #include "plugin/OrvantiProcessor.h"
+#include "plugin/ParameterLayout.h"
 #include "support/ParameterSetting.h"
 #include "support/ScriptedPlayHead.h"
 
@@ -87,8 +88,8 @@ public:
         { TestSupport::setInOwnUnits (processor, id, plainValue); };
 
         if (benchCase == BenchCase::allPlay || benchCase == BenchCase::allStutter8At32)
-            for (int n = 1; n <= 16; ++n)
-                set ("step" + juce::String (n), benchCase == BenchCase::allPlay ? 1.0f : 2.0f);
+            for (int n = 1; n <= OrvantiParameters::numSteps; ++n)
+                set (OrvantiParameters::stepId (n), benchCase == BenchCase::allPlay ? 1.0f : 2.0f);
 
         if (benchCase == BenchCase::allStutter8At32)
         {
