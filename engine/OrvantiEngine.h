@@ -69,6 +69,10 @@ public:
         int repeatCount;
         bool hostMode;
         std::optional<HostPosition> hostPosition; // asked for in Host mode only; none without a play head or position
+
+        /** The settings of the choices' raw values ("rate", "repeats", "clock"), with
+            the transport asked of `playHead` only when the clock follows it. */
+        static BlockSettings of (const Controls& controls, float rateRaw, float repeatsRaw, float clockRaw, const juce::AudioPlayHead* playHead);
     };
 
     /** Indexes of controlSmoothers. */

@@ -112,6 +112,21 @@ int liveSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBo
 }
 } // namespace
 
+OrvantiEngine::BlockSettings OrvantiEngine::BlockSettings::of (const Controls& controls, float rateRaw, float repeatsRaw, float clockRaw, const juce::AudioPlayHead* playHead)
+{
+    BlockSettings settings { controls,
+        OrvantiChoices::readStepsPerBeat (rateRaw),
+        OrvantiChoices::readRepeatCount (repeatsRaw),
+        OrvantiChoices::readHostMode (clockRaw),
+        {} };
+
+    if (settings.hostMode && playHead != nullptr)
+        if (const auto position = playHead->getPosition())
+            settings.hostPosition = HostPosition::of (*position);
+
+    return settings;
+}
+
 bool OrvantiEngine::isValidHostClock (const std::optional<HostPosition>& position) noexcept
 {
     if (! position.has_value() || ! position->isPlaying)

@@ -45,19 +45,7 @@ void OrvantiProcessor::reset()
 
 OrvantiEngine::BlockSettings OrvantiProcessor::readBlockSettings() noexcept
 {
-    OrvantiEngine::BlockSettings settings { currentControls(),
-        OrvantiChoices::readStepsPerBeat (rawValues.rate->load()),
-        OrvantiChoices::readRepeatCount (rawValues.repeats->load()),
-        OrvantiChoices::readHostMode (rawValues.clock->load()),
-        {} };
-
-    // The transport is asked for only when the clock follows it.
-    if (settings.hostMode)
-        if (auto* hostPlayHead = getPlayHead())
-            if (const auto position = hostPlayHead->getPosition())
-                settings.hostPosition = OrvantiEngine::HostPosition::of (*position);
-
-    return settings;
+    return OrvantiEngine::BlockSettings::of (currentControls(), rawValues.rate->load(), rawValues.repeats->load(), rawValues.clock->load(), getPlayHead());
 }
 
 void OrvantiProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

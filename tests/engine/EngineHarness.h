@@ -100,15 +100,15 @@ public:
         values[id].store (value);
     }
 
-    void setPattern (const std::array<int, 16>& modes)
+    void setPattern (const std::array<int, OrvantiParameters::numSteps>& modes)
     {
-        for (int n = 1; n <= 16; ++n)
-            set ("step" + juce::String (n), (float) modes[(size_t) (n - 1)]);
+        for (int n = 1; n <= OrvantiParameters::numSteps; ++n)
+            set (OrvantiParameters::stepId (n), (float) modes[(size_t) (n - 1)]);
     }
 
     void setAllSteps (int mode)
     {
-        std::array<int, 16> modes;
+        std::array<int, OrvantiParameters::numSteps> modes;
         modes.fill (mode);
         setPattern (modes);
     }
@@ -193,20 +193,10 @@ private:
 
     OrvantiEngine::Controls currentControls() const { return { raw ("tempo"), raw ("gate"), raw ("mix"), raw ("level") }; }
 
-    /** The block's settings from the raw values, with the transport asked for in Host mode only. */
+    /** The block's settings from the raw values and the transport, as the processor reads them. */
     OrvantiEngine::BlockSettings blockSettings() const
     {
-        OrvantiEngine::BlockSettings settings { currentControls(),
-            OrvantiChoices::readStepsPerBeat (raw ("rate")),
-            OrvantiChoices::readRepeatCount (raw ("repeats")),
-            hostMode(),
-            {} };
-
-        if (settings.hostMode && hasPlayHead)
-            if (const auto position = playHead.getPosition())
-                settings.hostPosition = OrvantiEngine::HostPosition::of (*position);
-
-        return settings;
+        return OrvantiEngine::BlockSettings::of (currentControls(), raw ("rate"), raw ("repeats"), raw ("clock"), hasPlayHead ? &playHead : nullptr);
     }
 
     std::map<juce::String, std::atomic<float>> values;
