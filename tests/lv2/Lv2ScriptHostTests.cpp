@@ -3,6 +3,7 @@
 #include "support/FormatTestSupport.h"
 #include "support/HostedVst3.h"
 #include "support/ParameterSetting.h"
+#include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,11 @@ bool runHost (const WorkFolder& work, const juce::String& script)
 {
     const auto scriptFile = work.file ("script.txt");
     scriptFile.replaceWithText (script);
-    juce::ChildProcess host;
-    if (! host.start (juce::StringArray { ORVANTI_LV2_SCRIPT_HOST, bundle().getFullPathName(), pluginUri, scriptFile.getFullPathName() }))
-    {
-        ADD_FAILURE() << "cannot start " << ORVANTI_LV2_SCRIPT_HOST;
-        return false;
-    }
-    const auto output = host.readAllProcessOutput();
-    const auto exitCode = host.getExitCode();
-    EXPECT_EQ (exitCode, 0u) << output;
-    return exitCode == 0;
+    const auto run = TestSupport::runProgram ({ ORVANTI_LV2_SCRIPT_HOST, bundle().getFullPathName(), pluginUri, scriptFile.getFullPathName() });
+    EXPECT_TRUE (run.started) << "cannot start " << ORVANTI_LV2_SCRIPT_HOST;
+    EXPECT_TRUE (run.succeeded()) << "wait status " << run.waitStatus << "\n"
+                                  << run.output;
+    return run.succeeded();
 }
 
 /** The values the host read, by symbol. */

@@ -3,6 +3,8 @@
 // (windres reads them back out of the DLL: the fixed version block as binary,
 // the rest as a resource script).
 
+#include "support/RunProgram.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -18,13 +20,12 @@ const juce::File module (ORVANTI_WINDOWS_MODULE);
 /** Runs a command; its output, or a failure naming the command. */
 juce::String run (const juce::StringArray& command, juce::String* output = nullptr)
 {
-    juce::ChildProcess process;
-    if (! process.start (command))
+    const auto run = TestSupport::runProgram (command);
+    if (! run.started)
         return "cannot start " + command[0];
-    const auto text = process.readAllProcessOutput();
     if (output != nullptr)
-        *output = text;
-    return process.getExitCode() == 0 ? juce::String() : command.joinIntoString (" ") + "\n" + text;
+        *output = run.output;
+    return run.succeeded() ? juce::String() : command.joinIntoString (" ") + " (wait status " + juce::String (run.waitStatus) + ")\n" + run.output;
 }
 
 struct Compiled
