@@ -2,6 +2,29 @@
 
 #include "RenderError.h"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+// The folder this program's file really is in, every symlink followed, from
+// the kernel's link. JUCE's currentExecutableFile takes argv[0] relative to the
+// current folder: started by name from PATH, that is wherever the user stands.
+// Without /proc nothing is looked for beside the program.
+std::optional<std::filesystem::path> ownFolder()
+{
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink ("/proc/self/exe", error);
+
+    if (error || ! executable.is_absolute())
+        return std::nullopt;
+
+    return executable.parent_path();
+}
+} // namespace
+
 juce::File resolvePluginBundle (const juce::String& requested)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -16,21 +39,26 @@ juce::File resolvePluginBundle (const juce::String& requested)
         return bundle;
     }
 
-    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto folder = ownFolder();
 
 #if defined(ORVANTI_BUNDLE_PATH) && defined(ORVANTI_RENDER_BUILD_DIR)
     // Run where it was built, the renderer loads that build's bundle.
-    if (const juce::File built (ORVANTI_BUNDLE_PATH); built.exists() && executable.getParentDirectory() == juce::File (ORVANTI_RENDER_BUILD_DIR))
+    std::error_code error;
+    if (const juce::File built (ORVANTI_BUNDLE_PATH); built.exists() && folder && std::filesystem::equivalent (*folder, ORVANTI_RENDER_BUILD_DIR, error))
         return built;
 #endif
 
     // Installed, it loads the bundle installed beside it (<prefix>/bin and
     // <prefix>/lib/vst3), then the user's, then the system's.
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const juce::File candidates[] { executable.getParentDirectory().getSiblingFile ("lib/vst3/The Orvanti.vst3"),
-        home.getChildFile (".vst3/The Orvanti.vst3"),
-        juce::File ("/usr/local/lib/vst3/The Orvanti.vst3"),
-        juce::File ("/usr/lib/vst3/The Orvanti.vst3") };
+    std::vector<juce::File> candidates;
+
+    if (folder)
+        candidates.emplace_back (juce::String ((folder->parent_path() / "lib/vst3/The Orvanti.vst3").string()));
+
+    candidates.push_back (home.getChildFile (".vst3/The Orvanti.vst3"));
+    candidates.emplace_back ("/usr/local/lib/vst3/The Orvanti.vst3");
+    candidates.emplace_back ("/usr/lib/vst3/The Orvanti.vst3");
 
     for (const auto& candidate : candidates)
         if (candidate.isDirectory())

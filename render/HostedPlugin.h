@@ -4,7 +4,8 @@
 
 /** The bundle to load: `requested` if given; else, run from the build tree, that
     build's bundle; else the first installed one of <prefix>/lib/vst3 beside the
-    program's <prefix>/bin, ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3. */
+    <prefix>/bin the program's file is in (symlinks followed; never the current
+    folder), ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3. */
 juce::File resolvePluginBundle (const juce::String& requested);
 
 /** Loads the first plug-in of a bundle, as a DAW does: an LV2 bundle (a folder
