@@ -299,9 +299,9 @@ Options:
                          60: (to the end) or :90 (default: all of it)
   --plugin PATH          the VST3 or LV2 bundle to load (default: this build's
                          VST3 bundle; installed, the first The Orvanti.vst3 in
-                         ../lib/vst3 beside this program, ~/.vst3,
-                         /usr/local/lib/vst3, /usr/lib/vst3); an LV2 bundle
-                         renders stereo only
+                         ../lib/vst3 beside this program's real file,
+                         ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3); an LV2
+                         bundle renders stereo only
   --list                 list the parameters with their current texts and choices
   --help                 show this text
   --version              show the version
