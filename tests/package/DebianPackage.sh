@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The .deb: lintian finds nothing beyond the allow-list; unpacked with
 # dpkg-deb -x, its orvanti-render renders the demo through the packaged VST3
-# (found by default, beside it) and LV2 with the same bits as the build tree's
-# renderer; the JUCE host tests pass against the packaged bundles; the desktop
-# entry validates and its icon and the man pages are there.
+# (found by default, beside it, also when run by name from another folder) and
+# LV2 with the same bits as the build tree's renderer; the JUCE host tests pass
+# against the packaged bundles; the desktop entry validates and its icon and
+# the man pages are there.
 #   DebianPackage.sh <dist> <work> <lintian-allowed.txt> <build's orvanti-render> <host test programs...>
 set -euo pipefail
 dist="$1" work="$2" allowed="$3" builtRender="$4"
@@ -45,7 +46,13 @@ demo=(--demo --set step3=Stutter --set rate=1/32)
 "$render" "${demo[@]}" "$work/default.wav"
 "$render" "${demo[@]}" --plugin "$root/usr/lib/vst3/The Orvanti.vst3" "$work/vst3.wav"
 "$render" "${demo[@]}" --plugin "$root/usr/lib/lv2/The Orvanti.lv2" "$work/lv2.wav"
-for f in default vst3 lv2; do
+# Run by name from PATH, in a folder whose ../lib/vst3 holds a junk bundle, it
+# still finds the bundle beside its own file.
+planted="$work/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux"
+mkdir -p "$work/w" "$planted"
+echo "not a module" > "$planted/The Orvanti.so"
+(cd "$work/w" && PATH="$root/usr/bin:$PATH" orvanti-render "${demo[@]}" "$work/by-name.wav")
+for f in default by-name vst3 lv2; do
     cmp "$work/built.wav" "$work/$f.wav" || { echo "the packaged $f render differs from the build tree's" >&2; exit 1; }
 done
 
