@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/LiveStatus.h"
-#include "engine/ParameterFacts.h"
 #include "engine/OrvantiEngine.h"
+#include "engine/ParameterFacts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
