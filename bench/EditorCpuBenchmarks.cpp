@@ -5,7 +5,7 @@
 // and, when ORVANTI_XSERVER_PID names it, the X server's, in percent of a core.
 
 #include "editor/OrvantiEditor.h"
-#include "engine/StepChoices.h"
+#include "engine/ParameterFacts.h"
 #include "plugin/OrvantiProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorInternals.h"
@@ -98,7 +98,7 @@ public:
                     if (wake.wait_until (lock, next, [this] { return stopping; }))
                         return;
 
-                    status.currentStep.store ((int) (n % OrvantiSteps::numSteps), std::memory_order_relaxed);
+                    status.currentStep.store ((int) (n % OrvantiParameters::numSteps), std::memory_order_relaxed);
                 } });
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StepChoices.h"
+#include "engine/ParameterFacts.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -18,7 +18,7 @@ constexpr int height = 510;
 inline juce::Rectangle<int> statusBounds() { return { 480, 22, 372, 28 }; }
 
 // Sixteen step tiles in two rows of eight; each tile holds its number and its selector.
-constexpr int numTiles = OrvantiSteps::numSteps;
+constexpr int numTiles = OrvantiParameters::numSteps;
 constexpr int tilesPerRow = 8;
 constexpr int tileLeft = 25, tileTop = 151;
 constexpr int tileWidth = 100, tileHeight = 78;

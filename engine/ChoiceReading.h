@@ -1,13 +1,12 @@
 #pragma once
 
-#include "StepChoices.h"
+#include "ParameterFacts.h"
 
 #include <juce_core/juce_core.h>
 
-#include <iterator>
-
 /** How the engine reads the raw values of the choice parameters: each value is
-    the item index as a float, whoever wrote it. */
+    the item index as a float, whoever wrote it, and means what its item in
+    ParameterFacts.h says. */
 namespace OrvantiChoices
 {
 /** A choice's raw value as an item index: nearest integer, held to 0 .. numChoices - 1. */
@@ -16,20 +15,24 @@ inline int readChoice (float rawValue, int numChoices) noexcept
     return juce::jlimit (0, numChoices - 1, juce::roundToInt (rawValue));
 }
 
-/** Repeat counts of "2 repeats" .. "8 repeats". */
-inline constexpr int repeatCountOfItem[] { 2, 3, 4, 8 };
+/** The meaning of the item that a raw value of `items` selects. */
+inline int readMeaning (float rawValue, const OrvantiParameters::ItemList& items) noexcept
+{
+    return items.meaningOf (readChoice (rawValue, items.size));
+}
 
-inline int readStepMode (float rawValue) noexcept { return readChoice (rawValue, OrvantiSteps::numModes); }
+inline int readStepMode (float rawValue) noexcept { return readMeaning (rawValue, OrvantiParameters::stepItems); }
 
 inline int readStepsPerBeat (float rawValue) noexcept
 {
-    using OrvantiSteps::stepsPerBeatOfRate;
-    return stepsPerBeatOfRate[(size_t) readChoice (rawValue, (int) stepsPerBeatOfRate.size())];
+    using namespace OrvantiParameters;
+    return readMeaning (rawValue, options[rateOption].items);
 }
 
 inline int readRepeatCount (float rawValue) noexcept
 {
-    return repeatCountOfItem[readChoice (rawValue, (int) std::size (repeatCountOfItem))];
+    using namespace OrvantiParameters;
+    return readMeaning (rawValue, options[repeatsOption].items);
 }
 
 /** The clock is Host from a raw value of 0.5 up; no rounding. */

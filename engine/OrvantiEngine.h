@@ -34,7 +34,7 @@ class OrvantiEngine
 {
 public:
     /** The raw values of "step1" to "step16". */
-    using StepValues = std::array<std::atomic<float>*, OrvantiSteps::numSteps>;
+    using StepValues = std::array<std::atomic<float>*, OrvantiParameters::numSteps>;
 
     /** The continuous controls' raw values: BPM, percent, percent and decibels. */
     struct Controls

@@ -29,13 +29,13 @@ OrvantiSampleStage::WetSource wetSourceOf (const StepSegment& segment,
     using namespace OrvantiSampleStage;
     const auto length = segment.end - segment.start;
 
-    if (segment.stepMode == OrvantiSteps::play)
+    if (segment.stepMode == OrvantiParameters::play)
     {
         playEnvelope (buffers, length, segment.stepFloor, positionsRise, controls);
         return WetSource::input;
     }
 
-    if (segment.stepMode == OrvantiSteps::stutter && slice.length > 0)
+    if (segment.stepMode == OrvantiParameters::stutter && slice.length > 0)
     {
         stutterSource<numChannels> (buffers, length, segment.stepFloor, positionsRise, repeatCount, controls, slice);
         return WetSource::slice;
@@ -313,7 +313,7 @@ void OrvantiEngine::enterStep (const StepSegment& segment, StepEntry& entered, d
     if (! entered.isEntry (segment))
         return;
 
-    if (segment.stepMode == OrvantiSteps::stutter)
+    if (segment.stepMode == OrvantiParameters::stutter)
     {
         const auto sliceLengthWanted = juce::roundToInt (samplesPerStep / repeatCount);
         captureSlice (sliceLengthWanted < 1 ? 1 : std::min (sliceLengthWanted, historyBuffer.getNumSamples()), numChannels);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StepChoices.h"
+#include "ParameterFacts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
     how far into it, and how the live clock wraps round the loop. */
 namespace OrvantiStepPosition
 {
-using OrvantiSteps::numSteps;
+using OrvantiParameters::numSteps;
 
 /** A position this little below a whole step already counts as that step. */
 constexpr double stepNudge = 0.000000001;

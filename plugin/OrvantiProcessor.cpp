@@ -10,17 +10,16 @@ OrvantiProcessor::OrvantiProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, juce::Identifier ("Orvanti"), createParameterLayout())
 {
-    for (int n = 1; n <= OrvantiParameters::numSteps; ++n)
-        rawValues.steps[(size_t) (n - 1)] = parameters.getRawParameterValue (OrvantiParameters::stepId (n));
-
     using namespace OrvantiParameters;
-    rawValues.tempo = parameters.getRawParameterValue (controls[tempoControl].id);
-    rawValues.gate = parameters.getRawParameterValue (controls[gateControl].id);
-    rawValues.mix = parameters.getRawParameterValue (controls[mixControl].id);
-    rawValues.level = parameters.getRawParameterValue (controls[levelControl].id);
-    rawValues.clock = parameters.getRawParameterValue (options[clockOption].id);
-    rawValues.rate = parameters.getRawParameterValue (options[rateOption].id);
-    rawValues.repeats = parameters.getRawParameterValue (options[repeatsOption].id);
+
+    for (int n = 1; n <= numSteps; ++n)
+        rawValues.steps[(size_t) (n - 1)] = parameters.getRawParameterValue (stepId (n));
+
+    for (size_t k = 0; k < controls.size(); ++k)
+        rawValues.controls[k] = parameters.getRawParameterValue (controls[k].id);
+
+    for (size_t k = 0; k < options.size(); ++k)
+        rawValues.options[k] = parameters.getRawParameterValue (options[k].id);
 }
 
 OrvantiProcessor::~OrvantiProcessor() = default;
@@ -30,12 +29,13 @@ const juce::String OrvantiProcessor::getName() const { return "The Orvanti"; }
 //==============================================================================
 OrvantiEngine::Controls OrvantiProcessor::currentControls() const noexcept
 {
-    return { rawValues.tempo->load(), rawValues.gate->load(), rawValues.mix->load(), rawValues.level->load() };
+    using namespace OrvantiParameters;
+    return { rawValues.load (tempoControl), rawValues.load (gateControl), rawValues.load (mixControl), rawValues.load (levelControl) };
 }
 
 void OrvantiProcessor::prepareToPlay (double newSampleRate, int)
 {
-    engine.prepare (newSampleRate, currentControls(), OrvantiChoices::readHostMode (rawValues.clock->load()));
+    engine.prepare (newSampleRate, currentControls(), OrvantiChoices::readHostMode (rawValues.load (OrvantiParameters::clockOption)));
 }
 
 void OrvantiProcessor::reset()
@@ -45,7 +45,8 @@ void OrvantiProcessor::reset()
 
 OrvantiEngine::BlockSettings OrvantiProcessor::readBlockSettings() noexcept
 {
-    return OrvantiEngine::BlockSettings::of (currentControls(), rawValues.rate->load(), rawValues.repeats->load(), rawValues.clock->load(), getPlayHead());
+    using namespace OrvantiParameters;
+    return OrvantiEngine::BlockSettings::of (currentControls(), rawValues.load (rateOption), rawValues.load (repeatsOption), rawValues.load (clockOption), getPlayHead());
 }
 
 void OrvantiProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

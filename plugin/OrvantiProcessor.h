@@ -2,9 +2,11 @@
 
 #include "engine/LiveStatus.h"
 #include "engine/OrvantiEngine.h"
+#include "engine/ParameterFacts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 /** The plug-in's audio processor: buses, parameters, the live status that the
@@ -60,18 +62,18 @@ public:
     const LiveStatus& getLiveStatus() const noexcept { return liveStatus; }
 
 private:
-    /** The raw values the audio callbacks read: the engine's step values, and
-        the controls and options read once per block. */
+    /** The raw values the audio callbacks read, filled in this order: the engine's
+        step values, then the controls (tempo, gate, mix, level: the group the engine
+        smooths) and the options (clock, rate, repeats) read once per block, each
+        indexed as its table in engine/ParameterFacts.h. */
     struct RawValues
     {
         OrvantiEngine::StepValues steps {};
-        std::atomic<float>* tempo = nullptr;
-        std::atomic<float>* gate = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* level = nullptr;
-        std::atomic<float>* clock = nullptr;
-        std::atomic<float>* rate = nullptr;
-        std::atomic<float>* repeats = nullptr;
+        std::array<std::atomic<float>*, OrvantiParameters::controls.size()> controls {};
+        std::array<std::atomic<float>*, OrvantiParameters::options.size()> options {};
+
+        float load (OrvantiParameters::Control control) const noexcept { return controls[(size_t) control]->load(); }
+        float load (OrvantiParameters::Option option) const noexcept { return options[(size_t) option]->load(); }
     };
 
     // Tests reach the raw values and write the status through tests/support/ProcessorInternals.h.

@@ -1,10 +1,5 @@
 #include "ParameterLayout.h"
 
-#include "engine/ChoiceReading.h"
-
-// The engine reads the item indexes: its table must cover the same items.
-static_assert (OrvantiParameters::options[OrvantiParameters::repeatsOption].numItems == std::size (OrvantiChoices::repeatCountOfItem));
-
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using namespace OrvantiParameters;
@@ -14,13 +9,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     for (int n = 1; n <= numSteps; ++n)
         layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { stepId (n), 1 },
             stepName (n),
-            juce::StringArray (OrvantiSteps::modeItems.data(), OrvantiSteps::numModes),
+            stepItems.texts(),
             defaultPattern[(size_t) (n - 1)]));
 
     for (const auto& option : options)
         layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { option.id, 1 },
             option.name,
-            juce::StringArray (option.items.data(), option.numItems),
+            option.items.texts(),
             option.defaultIndex));
 
     for (const auto& control : controls)

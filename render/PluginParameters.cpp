@@ -4,28 +4,24 @@
 #include "RenderError.h"
 #include "TextNumbers.h"
 
-#include "engine/StepChoices.h"
+#include "engine/ParameterFacts.h"
 #include "plugin/ParameterLayout.h"
 
 namespace
 {
-template <size_t numItems>
-juce::StringArray itemList (const std::array<const char*, numItems>& items)
-{
-    return juce::StringArray (items.data(), (int) numItems);
-}
-
 /** The items of a choice the renderer reads by index; none for the others. */
 juce::StringArray itemsReadByIndex (const juce::String& textId)
 {
+    using namespace OrvantiParameters;
+
     if (textId.startsWith ("step"))
-        return itemList (OrvantiSteps::modeItems);
+        return stepItems.texts();
 
-    if (textId == "rate")
-        return itemList (OrvantiSteps::rateItems);
+    if (textId == options[rateOption].id)
+        return options[rateOption].items.texts();
 
-    if (textId == "clock")
-        return itemList (OrvantiSteps::clockItems);
+    if (textId == options[clockOption].id)
+        return options[clockOption].items.texts();
 
     return {};
 }

@@ -25,7 +25,7 @@ public:
 
     /** A choice's current item index, read from its normalised value. The
         steps', the rate's and the clock's items are checked on loading to be
-        those of StepChoices.h, so their indexes mean what the engine's mean. */
+        those of engine/ParameterFacts.h, so their indexes mean what the engine's mean. */
     int currentIndex (const juce::String& textId) const;
 
     /** One line per parameter: ID, current text and the valid texts. */

@@ -153,7 +153,7 @@ int run (const juce::StringArray& arguments)
         return 0;
     }
 
-    const auto hostClock = parameters.currentIndex ("clock") == OrvantiSteps::hostClockItem;
+    const auto hostClock = parameters.currentIndex ("clock") == OrvantiParameters::hostClock;
 
     if (! hostClock && (options.hostBpm || options.startPpq))
         throw RenderError ("--host-bpm and --start-ppq apply only with --clock host");

@@ -11,14 +11,14 @@
 
 namespace
 {
-using OrvantiSteps::numSteps;
+using OrvantiParameters::numSteps;
 
 /** The item text of the step mode with this letter, in either case; empty for none. */
 juce::String stepModeForLetter (juce::juce_wchar letter)
 {
-    for (int mode = 0; mode < OrvantiSteps::numModes; ++mode)
-        if (letterOf ((OrvantiSteps::Mode) mode) == juce::String::charToString (juce::CharacterFunctions::toUpperCase (letter)))
-            return OrvantiSteps::modeItems[(size_t) mode];
+    for (int mode = 0; mode < OrvantiParameters::stepItems.size; ++mode)
+        if (letterOf ((OrvantiParameters::Mode) mode) == juce::String::charToString (juce::CharacterFunctions::toUpperCase (letter)))
+            return OrvantiParameters::stepItems.textOf (mode);
 
     return {};
 }
@@ -175,13 +175,13 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         {
             // The clock's own items, in any case: live or host.
             const auto clock = value();
-            const auto item = std::find_if (OrvantiSteps::clockItems.begin(), OrvantiSteps::clockItems.end(), [&clock] (const char* text)
-                { return clock.equalsIgnoreCase (text); });
+            const auto& clockItems = OrvantiParameters::options[OrvantiParameters::clockOption].items;
+            const auto item = clockItems.texts().indexOf (clock, true);
 
-            if (item == OrvantiSteps::clockItems.end())
+            if (item < 0)
                 throw RenderError ("--clock must be live or host, not \"" + shownValue (arguments[i]) + "\"");
 
-            options.settings.emplace_back ("clock", *item);
+            options.settings.emplace_back ("clock", clockItems.textOf (item));
         }
         else if (argument == "--host-bpm")
         {

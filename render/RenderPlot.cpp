@@ -18,15 +18,15 @@ namespace
     const juce::Colour inputColour { 0xff8fb3e0 };
     const juce::Colour nonFiniteColour { 0xffff3b3b };
 
-    juce::Colour colourFor (OrvantiSteps::Mode mode)
+    juce::Colour colourFor (OrvantiParameters::Mode mode)
     {
         switch (mode)
         {
-            case OrvantiSteps::play:
+            case OrvantiParameters::play:
                 return juce::Colour (0xff4fd27a);
-            case OrvantiSteps::stutter:
+            case OrvantiParameters::stutter:
                 return juce::Colour (0xffffa23a);
-            case OrvantiSteps::off:
+            case OrvantiParameters::off:
             default:
                 return juce::Colour (0xff5b606b);
         }
@@ -81,12 +81,12 @@ namespace
             // Tints narrower than a pixel would pile up into a solid wash.
             if (tint && pixelsPerStep >= 1.0f)
             {
-                g.setColour (colourFor (step.mode).withAlpha (step.mode == OrvantiSteps::off ? 0.10f : 0.08f));
+                g.setColour (colourFor (step.mode).withAlpha (step.mode == OrvantiParameters::off ? 0.10f : 0.08f));
                 g.fillRect (juce::Rectangle<float> (x0, (float) lane.getY(), x1 - x0, (float) lane.getHeight()));
             }
 
             // Every step boundary when there is room, and the start of each loop while loops are apart.
-            if ((step.index == 0 && pixelsPerStep * (float) OrvantiSteps::numSteps >= 4.0f) || pixelsPerStep >= 4.0f)
+            if ((step.index == 0 && pixelsPerStep * (float) OrvantiParameters::numSteps >= 4.0f) || pixelsPerStep >= 4.0f)
             {
                 g.setColour (juce::Colours::white.withAlpha (step.index == 0 ? 0.45f : 0.10f));
                 g.drawVerticalLine (juce::roundToInt (x0), (float) lane.getY(), (float) lane.getBottom());
@@ -101,7 +101,7 @@ namespace
         for (int column = 0; column < axis.area.getWidth(); ++column)
         {
             const auto from = axis.sampleAt (column), to = juce::jmax (axis.sampleAt (column + 1), from + 1);
-            double share[OrvantiSteps::numModes] {};
+            double share[OrvantiParameters::stepItems.size] {};
 
             while (step != last && step->end <= from)
                 ++step;
@@ -112,7 +112,7 @@ namespace
             const auto total = std::accumulate (std::begin (share), std::end (share), 0.0);
             auto bottom = (float) lane.getBottom();
 
-            for (const auto mode : { OrvantiSteps::play, OrvantiSteps::stutter, OrvantiSteps::off })
+            for (const auto mode : { OrvantiParameters::play, OrvantiParameters::stutter, OrvantiParameters::off })
             {
                 const auto h = total > 0.0 ? (float) (share[mode] / total) * (float) lane.getHeight() : 0.0f;
                 g.setColour (colourFor (mode));
@@ -142,7 +142,7 @@ namespace
 
             if (tile.getWidth() >= 12.0f)
             {
-                g.setColour (step.mode == OrvantiSteps::off ? textColour : juce::Colour (0xff101114));
+                g.setColour (step.mode == OrvantiParameters::off ? textColour : juce::Colour (0xff101114));
                 g.setFont (font (15.0f, true));
                 g.drawText (letterOf (step.mode), tile.withTrimmedBottom (12.0f), juce::Justification::centred);
                 g.setFont (font (10.0f));
@@ -250,10 +250,10 @@ namespace
 
     void drawLegend (juce::Graphics& g, juce::Rectangle<int> area)
     {
-        const std::pair<OrvantiSteps::Mode, const char*> entries[] {
-            { OrvantiSteps::play, "Play: guitar through, gated" },
-            { OrvantiSteps::stutter, "Stutter: a slice repeats" },
-            { OrvantiSteps::off, "Off: silence" },
+        const std::pair<OrvantiParameters::Mode, const char*> entries[] {
+            { OrvantiParameters::play, "Play: guitar through, gated" },
+            { OrvantiParameters::stutter, "Stutter: a slice repeats" },
+            { OrvantiParameters::off, "Off: silence" },
         };
 
         g.setFont (font (13.0f));

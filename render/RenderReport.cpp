@@ -10,8 +10,8 @@ juce::String modeCountsText (const StepTimeline& timeline)
 {
     juce::StringArray counts;
 
-    for (const auto mode : { OrvantiSteps::play, OrvantiSteps::stutter, OrvantiSteps::off })
-        counts.add (juce::String (timeline.count (mode)) + " " + OrvantiSteps::modeItems[(size_t) mode]);
+    for (const auto mode : { OrvantiParameters::play, OrvantiParameters::stutter, OrvantiParameters::off })
+        counts.add (juce::String (timeline.count (mode)) + " " + OrvantiParameters::stepItems.textOf (mode));
 
     return counts.joinIntoString (", ");
 }
@@ -32,12 +32,12 @@ ClockSettings clockSettingsFor (const PluginParameters& parameters, double sampl
 {
     ClockSettings clock;
     clock.sampleRate = sampleRate;
-    clock.stepsPerBeat = OrvantiSteps::stepsPerBeatOfRate[(size_t) parameters.currentIndex ("rate")];
+    clock.stepsPerBeat = OrvantiParameters::options[OrvantiParameters::rateOption].items.meaningOf (parameters.currentIndex ("rate"));
     clock.bpm = hostClock ? hostBpm : parseNumber (parameters.currentText ("tempo")).value_or (120.0);
     clock.startPosition = hostClock ? startPpq * clock.stepsPerBeat : 0.0;
 
-    for (int n = 1; n <= OrvantiSteps::numSteps; ++n)
-        clock.modes[(size_t) (n - 1)] = (OrvantiSteps::Mode) parameters.currentIndex (OrvantiParameters::stepId (n));
+    for (int n = 1; n <= OrvantiParameters::numSteps; ++n)
+        clock.modes[(size_t) (n - 1)] = (OrvantiParameters::Mode) parameters.currentIndex (OrvantiParameters::stepId (n));
 
     return clock;
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-int StepTimeline::count (OrvantiSteps::Mode mode) const
+int StepTimeline::count (OrvantiParameters::Mode mode) const
 {
     return (int) std::count_if (steps.begin(), steps.end(), [mode] (const Step& s)
         { return s.mode == mode; });

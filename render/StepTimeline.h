@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StepChoices.h"
+#include "engine/ParameterFacts.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,12 +15,12 @@ struct StepTimeline
     {
         juce::int64 start, end; // samples, end exclusive, within the render
         int index;              // 0 for step 1 .. numSteps - 1 for the last
-        OrvantiSteps::Mode mode;
+        OrvantiParameters::Mode mode;
     };
 
     std::vector<Step> steps;
 
-    int count (OrvantiSteps::Mode mode) const;
+    int count (OrvantiParameters::Mode mode) const;
 };
 
 struct ClockSettings
@@ -29,11 +29,11 @@ struct ClockSettings
     int stepsPerBeat = 4;
     double bpm = 120.0;         // the Tempo control, or the host's tempo
     double startPosition = 0.0; // in steps: 0 for the plug-in's own clock, start PPQ × steps per beat for a host
-    std::array<OrvantiSteps::Mode, OrvantiSteps::numSteps> modes {};
+    std::array<OrvantiParameters::Mode, OrvantiParameters::numSteps> modes {};
 };
 
 /** A step mode's letter in --pattern and on the plot: its item's first. */
-inline juce::String letterOf (OrvantiSteps::Mode mode) { return juce::String::charToString (OrvantiSteps::modeItems[(size_t) mode][0]); }
+inline juce::String letterOf (OrvantiParameters::Mode mode) { return juce::String::charToString (OrvantiParameters::stepItems.textOf (mode)[0]); }
 
 /** The steps that a render of `length` samples passes through. A step starts
     where the clock position reaches a whole number of steps. */

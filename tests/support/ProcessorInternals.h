@@ -11,7 +11,7 @@
     the editor can be shown any status without running audio. */
 struct ProcessorInternals
 {
-    /** Every handle the audio callbacks read, with its parameter ID. */
+    /** Every handle the audio callbacks read, with its parameter ID, in the order they are filled. */
     static std::vector<std::pair<juce::String, std::atomic<float>*>> rawValueHandles (const OrvantiProcessor& processor)
     {
         const auto& raw = processor.rawValues;
@@ -22,13 +22,12 @@ struct ProcessorInternals
         for (int n = 1; n <= (int) raw.steps.size(); ++n)
             handles.emplace_back (stepId (n), raw.steps[(size_t) (n - 1)]);
 
-        handles.emplace_back (controls[tempoControl].id, raw.tempo);
-        handles.emplace_back (controls[gateControl].id, raw.gate);
-        handles.emplace_back (controls[mixControl].id, raw.mix);
-        handles.emplace_back (controls[levelControl].id, raw.level);
-        handles.emplace_back (options[clockOption].id, raw.clock);
-        handles.emplace_back (options[rateOption].id, raw.rate);
-        handles.emplace_back (options[repeatsOption].id, raw.repeats);
+        for (size_t k = 0; k < controls.size(); ++k)
+            handles.emplace_back (controls[k].id, raw.controls[k]);
+
+        for (size_t k = 0; k < options.size(); ++k)
+            handles.emplace_back (options[k].id, raw.options[k]);
+
         return handles;
     }
 
