@@ -41,10 +41,16 @@ if (TARGET Orvanti_Standalone)
     # The app itself: JUCE's standalone window with the plug-in's own start-up.
     set (ORVANTI_STANDALONE_SOURCES
         "${CMAKE_CURRENT_LIST_DIR}/../standalone/OrvantiStandaloneApp.cpp"
-        "${CMAKE_CURRENT_LIST_DIR}/../standalone/SettingsFileCheck.cpp")
+        "${CMAKE_CURRENT_LIST_DIR}/../standalone/OrvantiStandaloneWindow.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/../standalone/CommandLine.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/../standalone/DisplayCheck.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/../standalone/BoundedRead.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/../standalone/SettingsFileCheck.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/../standalone/SettingsStore.cpp")
     target_sources (Orvanti_Standalone PRIVATE ${ORVANTI_STANDALONE_SOURCES})
     orvanti_mark_own_sources (${ORVANTI_STANDALONE_SOURCES})
-    target_compile_definitions (Orvanti_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    # The app's own main() answers --help and checks the display before JUCE starts.
+    target_compile_definitions (Orvanti_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1 JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
 
     set (ORVANTI_STANDALONE_APP "$<TARGET_FILE:Orvanti_Standalone>")
 endif()

@@ -1,5 +1,5 @@
 // The Standalone app: JUCE's standalone window and plug-in holder around the
-// plug-in, with two changes to JUCE's default app for a guitar effect:
+// plug-in, with these changes to JUCE's default app for a guitar effect:
 // - On the first launch the audio input is live. JUCE mutes it until the user
 //   finds the toggle in Options > Audio/MIDI Settings, which would leave a
 //   guitarist plugged into an instrument input with a silent app; the toggle
@@ -7,24 +7,24 @@
 // - SIGTERM (a session manager, `kill`) quits the way the window's close button
 //   does, and every way out saves the audio device, the mute choice and the
 //   plug-in state.
-// And one guard: the settings file is checked before JUCE reads it. One that
-// cannot be read is moved aside, never lost, and the app starts with defaults;
-// saved values that JUCE would decode or parse unsafely are dropped.
+// - --help and --version answer without a display, and without a usable
+//   display the app says so and exits, where JUCE would run on unseen.
+// And guards: the settings file is read once, bounded, and checked before JUCE
+// sees its values. One that cannot be read is moved aside, never lost, and the
+// app starts with defaults; saved values that JUCE would decode or parse
+// unsafely are dropped; settings that cannot be saved are reported.
 
-#include <juce_audio_plugin_client/detail/juce_CheckSettingMacros.h>
-#include <juce_audio_plugin_client/detail/juce_IncludeModuleHeaders.h>
+#include "OrvantiStandaloneWindow.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-
+#include "CommandLine.h"
+#include "ConsoleReport.h"
+#include "DisplayCheck.h"
 #include "SettingsFileCheck.h"
+#include "SettingsLocation.h"
+#include "SettingsStore.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -39,14 +39,6 @@ void forwardTerminationToKeyboardBreak (int)
 class OrvantiStandaloneApp final : public juce::JUCEApplication
 {
 public:
-    OrvantiStandaloneApp()
-    {
-        settingsOptions.applicationName = juce::CharPointer_UTF8 (JucePlugin_Name);
-        settingsOptions.filenameSuffix = ".settings";
-        settingsOptions.osxLibrarySubFolder = "Application Support";
-        settingsOptions.folderName = "~/.config";
-    }
-
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
@@ -59,7 +51,7 @@ public:
         // Only with no settings file at all is this a first launch. After an
         // unreadable one the user's mute choice is unknown, and JUCE's muted
         // input is the safe guess.
-        const auto firstLaunch = ! settingsOptions.getDefaultFile().exists();
+        const auto firstLaunch = ! SettingsLocation::file().exists();
         openSettings();
 
         auto holder = std::make_unique<juce::StandalonePluginHolder> (settings.get(), false);
@@ -73,7 +65,7 @@ public:
         }
 
         const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background, std::move (holder));
+        mainWindow = std::make_unique<OrvantiStandaloneWindow> (getApplicationName(), background, std::move (holder));
         mainWindow->setVisible (true);
     }
 
@@ -106,18 +98,18 @@ public:
     }
 
 private:
-    static void report (const juce::String& line)
-    {
-        std::fputs ((juce::String (juce::CharPointer_UTF8 (JucePlugin_Name)) + ": " + line + "\n").toRawUTF8(), stderr);
-    }
-
     void openSettings()
     {
-        const auto file = settingsOptions.getDefaultFile();
+        const auto file = SettingsLocation::file();
         const auto path = "\"" + file.getFullPathName() + "\"";
+        SettingsFileCheck::Reading reading;
 
-        if (file.exists() && ! SettingsFileCheck::isReadable (file))
+        if (file.exists())
+            reading = SettingsFileCheck::read (file);
+
+        if (file.exists() && reading.settings == nullptr)
         {
+            // The path itself is moved (a symbolic link, not what it names).
             const auto aside = SettingsFileCheck::moveAside (file, juce::Time::getCurrentTime());
             const auto moveError = errno;
 
@@ -125,29 +117,47 @@ private:
             {
                 // JUCE must not read it, and should not replace it: this run keeps
                 // its settings in memory only.
-                report ("cannot read the settings file " + path + " nor move it aside (" + juce::String (std::strerror (moveError))
-                        + "); starting with default settings, which will not be saved.");
-                settings = std::make_unique<juce::PropertiesFile> (juce::File(), settingsOptions);
+                ConsoleReport::line ("cannot read the settings file " + path + " (" + reading.problem + ") nor move it aside (" + juce::String (std::strerror (moveError))
+                                     + "); starting with default settings, which will not be saved.");
+                settings = std::make_unique<SettingsStore> (juce::File(), ConsoleReport::line);
                 return;
             }
 
-            report ("cannot read the settings file " + path + "; it is kept as \"" + aside.getFullPathName()
-                    + "\", and the app starts with default settings, the audio input muted.");
+            ConsoleReport::line ("cannot read the settings file " + path + " (" + reading.problem + "); it is kept as \"" + aside.getFullPathName()
+                                 + "\", and the app starts with default settings, the audio input muted.");
         }
 
-        settings = std::make_unique<juce::PropertiesFile> (settingsOptions);
+        settings = std::make_unique<SettingsStore> (file, ConsoleReport::line);
+        if (reading.settings != nullptr)
+            settings->restore (*reading.settings);
+        settings->reportIfUnsaveable();
 
         for (const auto& key : SettingsFileCheck::removeUnsafeValues (*settings))
-            report (key == SettingsFileCheck::pluginStateKey
-                        ? "the plug-in state saved in " + path + " is not one this app writes; the plug-in starts at its defaults."
-                        : "the setting \"" + key + "\" in " + path + " is not one this app writes; it is left out.");
+            ConsoleReport::line (key == SettingsFileCheck::pluginStateKey
+                                     ? "the plug-in state saved in " + path + " is not one this app writes; the plug-in starts at its defaults."
+                                     : "the setting \"" + key + "\" in " + path + " is not one this app writes; it is left out.");
     }
 
-    juce::PropertiesFile::Options settingsOptions;
-    std::unique_ptr<juce::PropertiesFile> settings;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<OrvantiStandaloneWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
 };
 } // namespace
 
 JUCE_CREATE_APPLICATION_DEFINE (OrvantiStandaloneApp)
+
+// Before JUCE starts: the arguments that print and exit, then the display.
+int main (int argc, char* argv[])
+{
+    if (const auto status = CommandLine::handle (argc, argv))
+        return *status;
+
+    if (const auto problem = DisplayCheck::problem(); ! problem.empty())
+    {
+        ConsoleReport::line (juce::String (problem) + "; the app needs an X display (see --help).");
+        return 1;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

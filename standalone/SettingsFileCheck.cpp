@@ -1,5 +1,6 @@
 #include "SettingsFileCheck.h"
 
+#include "BoundedRead.h"
 #include "plugin/StateBlockGuard.h"
 
 #include <algorithm>
@@ -37,28 +38,28 @@ namespace
     }
 } // namespace
 
-bool isReadable (const juce::File& settingsFile)
+Reading read (const juce::File& settingsFile)
 {
-    if (settingsFile.getSize() > StateBlockGuard::maxBlockSize)
-        return false;
+    const auto file = BoundedRead::readRegularFile (settingsFile, (size_t) StateBlockGuard::maxBlockSize);
+    if (! file.ok())
+        return { nullptr, file.problem };
 
-    juce::MemoryBlock data;
-
-    if (! settingsFile.loadFileAsData (data))
-        return false;
-
-    const auto* text = static_cast<const char*> (data.getData());
-    const auto size = data.getSize();
+    const auto* text = static_cast<const char*> (file.data.getData());
+    const auto size = file.data.getSize();
 
     // The framework's text ends at a zero byte; what follows it would be lost unseen.
     if (std::find (text, text + size, '\0') != text + size)
-        return false;
+        return { nullptr, "it holds a zero byte" };
 
     if (! StateBlockGuard::mayParseText (text, size))
-        return false;
+        return { nullptr, "it is not XML as this app writes it" };
 
-    // Read as PropertiesFile reads it.
-    return juce::parseXMLIfTagMatches (settingsFile, settingsRootTag) != nullptr;
+    // Decoded and parsed as PropertiesFile reads a file.
+    auto settings = juce::parseXMLIfTagMatches (juce::String::createStringFromData (text, (int) size), settingsRootTag);
+    if (settings == nullptr)
+        return { nullptr, "it is not a settings file of this app" };
+
+    return { std::move (settings), {} };
 }
 
 juce::File moveAside (const juce::File& settingsFile, juce::Time now)

@@ -8,12 +8,21 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
+
 namespace SettingsFileCheck
 {
-/** True when the file is what this app writes, as far as reading goes: within
-    the state size limit, no zero byte, passing the state guard's XML check,
-    and parsing to JUCE's settings root. */
-bool isReadable (const juce::File& settingsFile);
+struct Reading
+{
+    std::unique_ptr<juce::XmlElement> settings; // the settings root, or null
+    juce::String problem;                       // why it is null, for a message
+};
+
+/** The file's settings, read once (BoundedRead::readRegularFile) and parsed
+    from memory, when it is what this app writes as far as reading goes: a
+    regular file within the state size limit, no zero byte, passing the state
+    guard's XML check, and parsing to JUCE's settings root. */
+Reading read (const juce::File& settingsFile);
 
 /** Moves the file beside itself as "<name>.unreadable-YYYYMMDD-HHMMSS" (local
     time), adding "-2", "-3" ... rather than replacing an existing file. The

@@ -1,4 +1,6 @@
 #include "StandaloneSession.h"
+#include "support/HostedVst3.h"
+#include "support/ParameterSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +60,13 @@ ChildProcessWithId::ChildProcessWithId (const std::vector<std::string>& command,
         const auto name = variable.substr (0, variable.find ('=') + 1);
         bool replaced = false;
         for (const auto& e : environment)
-            replaced = replaced || e.rfind (name, 0) == 0;
+            replaced = replaced || e.rfind (name, 0) == 0 || e + "=" == name;
         if (! replaced)
             variables.push_back (variable);
     }
-    variables.insert (variables.end(), environment.begin(), environment.end());
+    for (const auto& e : environment)
+        if (e.find ('=') != std::string::npos)
+            variables.push_back (e);
 
     std::vector<char*> argv, envp;
     for (const auto& a : command)
@@ -166,6 +170,11 @@ juce::File StandaloneSession::logFile() const
 
 void StandaloneSession::start()
 {
+    start (Launch {});
+}
+
+void StandaloneSession::start (const Launch& launch)
+{
     std::vector<std::string> environment { "HOME=" + home.get().getFullPathName().toStdString() };
     if (jackServer.isNotEmpty())
         environment.push_back ("JACK_DEFAULT_SERVER=" + jackServer.toStdString());
@@ -173,8 +182,12 @@ void StandaloneSession::start()
     environment.push_back ("JACK_NO_START_SERVER=1");
     // A user's desktop locale, in which the XML reader skips more than ASCII space.
     environment.push_back ("LC_ALL=C.UTF-8");
+    environment.insert (environment.end(), launch.environment.begin(), launch.environment.end());
 
-    app = std::make_unique<ChildProcessWithId> (std::vector<std::string> { ORVANTI_STANDALONE_APP }, environment, logFile());
+    auto command = launch.runUnder;
+    command.push_back (ORVANTI_STANDALONE_APP);
+    command.insert (command.end(), launch.arguments.begin(), launch.arguments.end());
+    app = std::make_unique<ChildProcessWithId> (command, environment, logFile());
 }
 
 unsigned long StandaloneSession::waitForWindow (int timeoutMs)
@@ -210,6 +223,33 @@ void StandaloneSession::click (unsigned long window, int x, int y)
     // in the same instant as the move can reach a window just mapped before it
     // takes input, and is lost.
     outputOf ("xdotool mousemove --window " + juce::String (window) + " " + juce::String (x) + " " + juce::String (y) + " sleep 0.25 click 1");
+}
+
+void StandaloneSession::pressReturn (unsigned long window)
+{
+    outputOf ("xdotool windowfocus --sync " + juce::String (window) + " sleep 0.25 key Return");
+}
+
+//==============================================================================
+juce::MemoryBlock StandaloneState::pluginBlock (bool changed)
+{
+    auto vst3 = HostedVst3::create();
+    if (vst3 == nullptr)
+    {
+        ADD_FAILURE() << "cannot load the VST3";
+        return {};
+    }
+    if (changed)
+        TestSupport::setInOwnUnits (*vst3, "tempo", 150.0);
+    return FormatTestSupport::processorBlock (*vst3);
+}
+
+std::unique_ptr<juce::XmlElement> StandaloneState::stateTree (const juce::String& base64)
+{
+    juce::MemoryBlock block;
+    if (! block.fromBase64Encoding (base64))
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
 //==============================================================================

@@ -14,7 +14,8 @@
 #include <sys/types.h>
 #include <vector>
 
-/** A program started with extra environment variables, ended by its process id. */
+/** A program started with extra environment variables ("NAME=value"; a bare
+    "NAME" removes one), ended by its process id. */
 class ChildProcessWithId
 {
 public:
@@ -78,7 +79,17 @@ public:
     /** What the app has printed so far (standard output and error). */
     juce::String log() const;
 
+    /** How the app is started: its arguments, extra environment variables (as
+        ChildProcessWithId takes them), and a command it runs under (setpriv). */
+    struct Launch
+    {
+        std::vector<std::string> arguments = {}, environment = {}, runUnder = {};
+    };
+
+    void start (const Launch& launch);
     void start();
+
+    const juce::File& homeFolder() const { return home.get(); }
 
     /** The app's window (X id), once it shows, within timeoutMs; 0 if it does not. */
     unsigned long waitForWindow (int timeoutMs);
@@ -89,6 +100,9 @@ public:
     /** Clicks at a point of a window, in its own coordinates. */
     static void click (unsigned long window, int x, int y);
 
+    /** Gives a window the keyboard and presses Return. */
+    static void pressReturn (unsigned long window);
+
     ChildProcessWithId& process() { return *app; }
 
 private:
@@ -98,6 +112,17 @@ private:
     juce::String jackServer;
     std::unique_ptr<ChildProcessWithId> app;
 };
+
+//==============================================================================
+/** The plug-in's state as the app saves it. */
+namespace StandaloneState
+{
+/** The plug-in's state block, through the VST3, at its defaults or with a tempo of 150. */
+juce::MemoryBlock pluginBlock (bool changed);
+
+/** The state tree of a block as the settings file holds it (base64). */
+std::unique_ptr<juce::XmlElement> stateTree (const juce::String& base64);
+} // namespace StandaloneState
 
 //==============================================================================
 /** A JACK dummy server of a unique name, started for a test and ended by its id. */

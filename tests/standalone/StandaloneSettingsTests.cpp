@@ -1,7 +1,5 @@
 #include "StandaloneSession.h"
 #include "support/FormatTestSupport.h"
-#include "support/HostedVst3.h"
-#include "support/ParameterSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +17,6 @@ namespace
 constexpr int startTimeoutMs = 20000;
 constexpr int quitTimeoutMs = 10000;
 const juce::String movedAsidePrefix = "The Orvanti.settings.unreadable-";
-
-/** The plug-in's state block, through the VST3, at its defaults or with a tempo of 150. */
-juce::MemoryBlock pluginBlock (bool changed)
-{
-    auto vst3 = HostedVst3::create();
-    if (vst3 == nullptr)
-    {
-        ADD_FAILURE() << "cannot load the VST3";
-        return {};
-    }
-    if (changed)
-        TestSupport::setInOwnUnits (*vst3, "tempo", 150.0);
-    return FormatTestSupport::processorBlock (*vst3);
-}
 
 /** A settings file as PropertiesFile writes it, from (name, attribute text) pairs. */
 juce::String settingsXml (const std::vector<std::pair<juce::String, juce::String>>& values, const juce::String& beforeRoot = {})
@@ -57,7 +41,7 @@ juce::String savedSettings()
         << "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"\" audioInputDeviceName=\"\"/>\n"
         << "  </VALUE>\n"
         << "  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n"
-        << "  <VALUE name=\"filterState\" val=\"" << pluginBlock (true).toBase64Encoding() << "\"/>\n"
+        << "  <VALUE name=\"filterState\" val=\"" << StandaloneState::pluginBlock (true).toBase64Encoding() << "\"/>\n"
         << "</PROPERTIES>\n";
     return xml;
 }
@@ -176,14 +160,6 @@ juce::StringArray linesNaming (const juce::String& log, const juce::String& text
     return lines;
 }
 
-std::unique_ptr<juce::XmlElement> stateTree (const juce::String& base64)
-{
-    juce::MemoryBlock block;
-    if (! block.fromBase64Encoding (base64))
-        return {};
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-}
-
 void PrintTo (const SettingsCase& c, std::ostream* os)
 {
     *os << c.name;
@@ -271,8 +247,8 @@ TEST_P (StandaloneSettings, StartsKeepsRunningAndKeepsWhatItCannotRead)
 
     EXPECT_EQ (values["shouldMuteInput"], startsMuted ? "1" : "0");
 
-    const auto state = stateTree (values["filterState"]);
-    const auto expected = stateTree (pluginBlock (row.outcome == Outcome::kept).toBase64Encoding());
+    const auto state = StandaloneState::stateTree (values["filterState"]);
+    const auto expected = StandaloneState::stateTree (StandaloneState::pluginBlock (row.outcome == Outcome::kept).toBase64Encoding());
     ASSERT_NE (state, nullptr) << "no plug-in state saved";
     ASSERT_NE (expected, nullptr);
     EXPECT_TRUE (state->isEquivalentTo (expected.get(), false)) << state->toString();

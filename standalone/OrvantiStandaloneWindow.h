@@ -1,0 +1,28 @@
+#pragma once
+
+// JUCE's standalone window, with its "Load a saved state..." read through
+// BoundedRead: JUCE's own reads the picked file without limit (a link to
+// /dev/zero), blocks on a named pipe, and refuses without saying why.
+
+#include <juce_audio_plugin_client/detail/juce_CheckSettingMacros.h>
+#include <juce_audio_plugin_client/detail/juce_IncludeModuleHeaders.h>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+class OrvantiStandaloneWindow final : public juce::StandaloneFilterWindow
+{
+public:
+    using StandaloneFilterWindow::StandaloneFilterWindow;
+
+private:
+    // The Options button: JUCE's menu, with the loading of a state of our own.
+    void buttonClicked (juce::Button*) override;
+    static void menuItemChosen (int item, OrvantiStandaloneWindow* window);
+
+    void askUserToLoadState();
+    void loadState (const juce::File& file);
+};
