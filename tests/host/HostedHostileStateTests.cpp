@@ -90,8 +90,9 @@ std::vector<Row> rows()
         // Private data that is not the wrapper's: a tree whose counts its reader trusts.
         { "PrivateDataCountingTwoBillionProperties", true, true, []
             { return withTrailer (restorableBlock(), privateTree ({ 4, 0xff, 0xff, 0xff, 0x7f }, 1)); } },
-        { "PrivateDataNested100000Deep", true, true, []
-            { return withTrailer (restorableBlock(), privateTree ({ 0, 1, 1, 'a', 0 }, 100000)); } },
+        // 250 KB: within what the wrapper reads of a stream, the largest state and its trailer.
+        { "PrivateDataNested50000Deep", true, true, []
+            { return withTrailer (restorableBlock(), privateTree ({ 0, 1, 1, 'a', 0 }, 50000)); } },
     };
 
     result.insert (result.end(), trailerRows.begin(), trailerRows.end());
