@@ -44,10 +44,32 @@ StoredChildren findStoredChildren (const juce::XmlElement& root, const juce::Str
     return found;
 }
 
-/** A stored "value" as the number the framework reads from its text (through a float
-    conversion of the var); nothing when it is missing, empty or NaN, so that parameter
-    takes its default. Attributes named "base64:..." are never read: the framework would
-    decode them as binary data sized by a count in the text. */
+bool isAsciiSpaceOrTab (juce::juce_wchar c) { return c == ' ' || c == '\t'; }
+
+/** The stored text of a number from where its number begins: past the ASCII space and
+    tab in front of it. The framework's number reading skips whatever the C library counts
+    as space, which follows the locale (GTK and Qt hosts set the user's): an ideographic
+    space before "150" read as 150 in a UTF-8 locale and as no number in the C locale. So a
+    text in which any other character comes first (another control character, anything
+    outside ASCII) holds no number, in every locale: it becomes the empty text, which every
+    reading takes for 0, as it takes "e5". */
+juce::String numberText (const juce::String& text)
+{
+    auto start = text.getCharPointer();
+
+    while (isAsciiSpaceOrTab (*start))
+        ++start;
+
+    if (const auto first = *start; first > ' ' && first < 0x7f)
+        return juce::String (start);
+
+    return {};
+}
+
+/** A stored "value" as the number the framework reads from its text; nothing when it is
+    missing, holds only ASCII space and tab or is NaN, so that parameter takes its default.
+    Attributes named "base64:..." are never read: the framework would decode them as binary
+    data sized by a count in the text. */
 std::optional<float> storedNumber (const juce::XmlElement* stored)
 {
     if (stored == nullptr || ! stored->hasAttribute (valueId))
@@ -55,10 +77,10 @@ std::optional<float> storedNumber (const juce::XmlElement* stored)
 
     const auto text = stored->getStringAttribute (valueId);
 
-    if (text.trim().isEmpty())
+    if (text.containsOnly (" \t"))
         return {};
 
-    if (const auto number = (float) juce::var (text); ! std::isnan (number))
+    if (const auto number = (float) numberText (text).getDoubleValue(); ! std::isnan (number))
         return number;
 
     return {};
@@ -111,7 +133,7 @@ void OrvantiProcessor::setStateInformation (const void* data, int sizeInBytes)
         stepIds.add (OrvantiParameters::stepId (n));
 
     const auto stored = findStoredChildren (*xml, ids);
-    const auto version = xml->getIntAttribute (schemaVersionId, 1);
+    const auto version = xml->hasAttribute (schemaVersionId) ? numberText (xml->getStringAttribute (schemaVersionId)).getIntValue() : 1;
 
     // Schema 1 stored the steps as "off when zero or less"; only they carry over, every
     // other parameter comes back at its default.
@@ -121,7 +143,7 @@ void OrvantiProcessor::setStateInformation (const void* data, int sizeInBytes)
             return storedNumber (stored.last[(size_t) index]);
 
         if (const auto* oldChild = stored.first[(size_t) index]; oldChild != nullptr && stepIds.contains (ids[index]))
-            return (float) oldChild->getDoubleAttribute (valueId, 0.0) > 0.0f ? 1.0f : 0.0f;
+            return (float) numberText (oldChild->getStringAttribute (valueId)).getDoubleValue() > 0.0f ? 1.0f : 0.0f;
 
         return {};
     };

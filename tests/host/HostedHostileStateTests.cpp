@@ -1,3 +1,4 @@
+#include "ComponentState.h"
 #include "Vst3Module.h"
 #include "support/HostedVst3.h"
 #include "tests/state/HostileStateBlocks.h"
@@ -9,43 +10,11 @@
 #include <optional>
 
 using namespace Steinberg;
+using namespace ComponentState;
 using HostileStateBlocks::Bytes;
 
 namespace
 {
-/** The wrapper's trailer, behind the plug-in's block:
-    <zero word><private data><u64 size of the private data>JUCEPrivateData. */
-constexpr char trailerId[] = "JUCEPrivateData";
-constexpr size_t trailerIdSize = sizeof (trailerId) - 1;
-
-void appendWord64 (Bytes& bytes, uint64_t word)
-{
-    for (int shift = 0; shift < 64; shift += 8)
-        bytes.push_back ((uint8_t) (word >> shift));
-}
-
-/** The block followed by a trailer holding `privateData`, whose size field states
-    `statedSize` when given, the true size otherwise. */
-Bytes withTrailer (Bytes block, const Bytes& privateData, std::optional<uint64_t> statedSize = {})
-{
-    appendWord64 (block, 0);
-    block.insert (block.end(), privateData.begin(), privateData.end());
-    appendWord64 (block, statedSize.value_or (privateData.size()));
-    block.insert (block.end(), trailerId, trailerId + trailerIdSize);
-    return block;
-}
-
-/** The private data as the wrapper writes it: a tree holding the bypass state. */
-Bytes bypassData (bool bypassed)
-{
-    juce::ValueTree tree (trailerId);
-    tree.setProperty ("Bypass", bypassed, nullptr);
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    const auto* bytes = static_cast<const uint8_t*> (out.getData());
-    return Bytes (bytes, bytes + out.getDataSize());
-}
-
 /** Private data naming the wrapper's tree type, then `repeats` copies of `bytes`. */
 Bytes privateTree (std::initializer_list<int> bytes, int repeats)
 {
@@ -121,25 +90,13 @@ std::vector<Row> rows()
         // Private data that is not the wrapper's: a tree whose counts its reader trusts.
         { "PrivateDataCountingTwoBillionProperties", true, true, []
             { return withTrailer (restorableBlock(), privateTree ({ 4, 0xff, 0xff, 0xff, 0x7f }, 1)); } },
-        { "PrivateDataNested100000Deep", true, true, []
-            { return withTrailer (restorableBlock(), privateTree ({ 0, 1, 1, 'a', 0 }, 100000)); } },
+        // 250 KB: within what the wrapper reads of a stream, the largest state and its trailer.
+        { "PrivateDataNested50000Deep", true, true, []
+            { return withTrailer (restorableBlock(), privateTree ({ 0, 1, 1, 'a', 0 }, 50000)); } },
     };
 
     result.insert (result.end(), trailerRows.begin(), trailerRows.end());
     return result;
-}
-
-bool setState (Vst3::Plugin& plugin, const Bytes& block)
-{
-    RawVst3::Stream stream (std::vector<char> (block.begin(), block.end()));
-    return plugin.component->setState (&stream) == kResultOk;
-}
-
-Bytes componentState (Vst3::Plugin& plugin)
-{
-    RawVst3::Stream stream;
-    EXPECT_EQ (plugin.component->getState (&stream), kResultOk);
-    return Bytes (stream.bytes.begin(), stream.bytes.end());
 }
 
 struct SavedState

@@ -102,17 +102,43 @@ inline Bytes restorableBlockOfSize (int size)
     return StateBlocks::blockFromText (restorableText ({}, juce::String::repeatedString (" ", size - 9 - text.length())));
 }
 
-/** restorableSetting with one parameter's value changed. */
-inline Setting restorableSettingWith (const juce::String& id, float value)
+/** `setting` with one parameter's value changed. */
+inline Setting settingWith (Setting setting, const juce::String& id, float value)
 {
-    auto setting = restorableSetting();
-
     for (auto& entry : setting)
         if (entry.first == id)
             entry.second = value;
 
     return setting;
 }
+
+inline Setting restorableSettingWith (const juce::String& id, float value) { return settingWith (restorableSetting(), id, value); }
+
+/** What restorableText brings back when it counts as a version-1 block: its steps as Play
+    (above zero) or Off, every other parameter at its default. */
+inline Setting restorableSettingMigrated()
+{
+    Setting setting;
+
+    for (const auto& [id, value] : restorableSetting())
+        if (id.startsWith ("step"))
+            setting.emplace_back (id, value > 0.0f ? 1.0f : 0.0f);
+
+    for (const auto& entry : StateBlocks::nonStepDefaults())
+        setting.push_back (entry);
+
+    return setting;
+}
+
+/** restorableText with its "schemaVersion" replaced by `version`. */
+inline juce::String withVersion (const juce::String& text, const juce::String& version)
+{
+    return text.replaceFirstOccurrenceOf ("schemaVersion=\"2\"", "schemaVersion=\"" + version + "\"");
+}
+
+/** A stored number that holds none (space other than ASCII space and tab before it, say)
+    reads as 0, which Tempo raises to its lowest. */
+constexpr float tempoOfNoNumber = 30.0f;
 
 /** restorableText with the attribute `value="..."` of one parameter replaced by `valueMarkup`
     as it stands (its own quotes included). */
@@ -272,6 +298,25 @@ inline std::vector<Row> xmlRows()
             { return textBlock (restorableTextWithValue ("rate", "\"2.6\"")); },
             restorableSettingWith ("rate", 3.0f) },
 
+        // Only ASCII space and tab may come before a number: after any other character a
+        // value holds no number and reads as 0, as "e5" does, in every locale (the framework's
+        // reading skips whatever the C library counts as space, which follows the locale).
+        { "ValueWithoutANumber", []
+            { return textBlock (restorableTextWithValue ("tempo", "\"e5\"")); },
+            restorableSettingWith ("tempo", tempoOfNoNumber) },
+        { "ValueAfterALineFeed", []
+            { return textBlock (restorableTextWithValue ("tempo", "\"\n150\"")); },
+            restorableSettingWith ("tempo", tempoOfNoNumber) },
+        { "ValueOfIdeographicSpaceAlone", []
+            { return textBlock (restorableTextWithValue ("tempo", "\"" + charText (0x3000) + "\"")); },
+            restorableSettingWith ("tempo", tempoOfNoNumber) },
+        { "SchemaVersionAfterALineFeed", []
+            { return textBlock (withVersion (restorableText(), "\n2")); },
+            restorableSettingMigrated() },
+        { "IdeographicSpaceBeforeAVersion1Step", []
+            { return textBlock (withVersion (restorableTextWithValue ("step1", "\"" + charText (0x3000) + "1\""), "1")); },
+            settingWith (restorableSettingMigrated(), "step1", 0.0f) },
+
         // Size: the reader's cost grows faster than the text on some shapes.
         { "AtTheSizeLimit", []
             { return restorableBlockOfSize (sizeLimit); },
@@ -302,10 +347,22 @@ inline std::vector<Row> xmlRows()
             refused },
     };
 
+    // Each space before the root, which is refused, and before a number, which then holds
+    // none: Tempo comes back at its lowest, and a block so versioned counts as version 1.
     for (const auto& [name, space] : localeSpaces())
+    {
         rows.push_back ({ name + "BeforeTheRoot", [space = space]
             { return textBlock (charText (space) + restorableText()); },
             refused });
+        rows.push_back ({ name + "BeforeTheTempo", [space = space]
+            { return textBlock (restorableTextWithValue ("tempo", "\"" + charText (space) + "150\"")); },
+            restorableSettingWith ("tempo", tempoOfNoNumber),
+            space == 0x3000 });
+        rows.push_back ({ name + "BeforeTheSchemaVersion", [space = space]
+            { return textBlock (withVersion (restorableText(), charText (space) + "2")); },
+            restorableSettingMigrated(),
+            space == 0x3000 });
+    }
 
     return rows;
 }

@@ -106,6 +106,12 @@ inline std::vector<std::pair<juce::String, float>> offDefaultSetting()
     return setting;
 }
 
+/** The defaults of every parameter but the steps, in their own units. */
+inline std::vector<std::pair<juce::String, float>> nonStepDefaults()
+{
+    return { { "clock", 0.0f }, { "rate", 2.0f }, { "repeats", 2.0f }, { "tempo", 120.0f }, { "gate", 80.0f }, { "mix", 100.0f }, { "level", 0.0f } };
+}
+
 /** The XML of a block of exactly this size, or nothing when the header, length or final
     zero byte is not as the framework writes them. */
 inline std::unique_ptr<juce::XmlElement> xmlOfBlock (const uint8_t* bytes, size_t size)

@@ -8,16 +8,6 @@ namespace
 {
 const int defaultPattern[] { 1, 1, 0, 2, 1, 0, 1, 2, 1, 1, 0, 2, 1, 1, 2, 2 };
 
-const std::vector<std::pair<juce::String, float>> nonStepDefaults {
-    { "clock", 0.0f },
-    { "rate", 2.0f },
-    { "repeats", 2.0f },
-    { "tempo", 120.0f },
-    { "gate", 80.0f },
-    { "mix", 100.0f },
-    { "level", 0.0f }
-};
-
 float defaultStep (int n) { return (float) defaultPattern[n - 1]; }
 } // namespace
 
@@ -133,7 +123,7 @@ TEST (StateVersions, MissingChildrenTakeTheirDefaults)
     for (int n = 1; n <= 16; ++n)
         EXPECT_EQ (raw (processor, "step" + juce::String (n)), defaultStep (n)) << n;
 
-    for (const auto& [id, value] : nonStepDefaults)
+    for (const auto& [id, value] : nonStepDefaults())
         EXPECT_EQ (raw (processor, id), value) << id;
 }
 
