@@ -358,12 +358,22 @@ TEST_P (StandaloneLoadState, ReadsOnlyARegularFileWithinTheLimitAndSaysWhyItRefu
     if (! startAndExpectWindow (app, false))
         return;
 
+    // A menu ignores a click that comes too soon after it opens, which a busy machine
+    // can make happen whatever the pause: so the menu is opened again, up to three times.
     const auto window = app.waitForWindow (0);
-    StandaloneSession::click (window, optionsButtonX, optionsButtonY);
-    const auto menu = waitForWindowNamed (app, "menu", 5000);
-    ASSERT_NE (menu, 0u) << "no Options menu";
-    StandaloneSession::click (menu, menuItemX, loadStateItemY);
-    const auto chooser = waitForWindowNamed (app, "Load a saved state", 5000);
+    unsigned long chooser = 0;
+    for (int attempt = 0; attempt < 3 && chooser == 0; ++attempt)
+    {
+        auto menu = waitForWindowNamed (app, "menu", 100);
+        if (menu == 0)
+        {
+            StandaloneSession::click (window, optionsButtonX, optionsButtonY);
+            menu = waitForWindowNamed (app, "menu", 5000);
+        }
+        ASSERT_NE (menu, 0u) << "no Options menu";
+        StandaloneSession::click (menu, menuItemX, loadStateItemY);
+        chooser = waitForWindowNamed (app, "Load a saved state", 4000);
+    }
     ASSERT_NE (chooser, 0u) << "no file chooser";
     StandaloneSession::pressReturn (chooser);
 
