@@ -373,7 +373,7 @@ TEST (Lv2ScriptHost, UiRefusesAnInstanceMadeByAnotherInstalledCopyAndShowsItsOwn
     // runs on; this copy's own UI shows the same instance. Twenty rounds of each, the other
     // copy's library loaded and unloaded every time.
     WorkFolder work;
-    const auto module = bundle().getChildFile ("lib" + bundle().getFileNameWithoutExtension() + ".so");
+    const auto module = bundleModule();
     // A copy of the file, not a link: the dynamic loader takes a link to a loaded file for that file.
     const auto otherCopy = work.file ("other copy").getChildFile (module.getFileName());
     ASSERT_TRUE (otherCopy.getParentDirectory().createDirectory());
