@@ -35,7 +35,9 @@ struct WorkFolder
 enum class UiDisplay
 {
     none,
-    virtualIfNone // a script that opens the plug-in's UI: a virtual display of its own when there is none
+    // A script that opens the plug-in's UI runs on a virtual display of its own: on a shared
+    // one, another test's window could take the mouse wheel meant for the UI.
+    ownVirtual
 };
 
 /** Runs the script host on `script`; its output and exit code go to the test's log on failure. */
@@ -44,8 +46,8 @@ TestSupport::ProgramRun runHost (const WorkFolder& work, const juce::String& scr
     const auto scriptFile = work.file ("script.txt");
     scriptFile.replaceWithText (script);
     juce::StringArray command;
-    if (display == UiDisplay::virtualIfNone && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        command.addArray ({ "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24" });
+    if (display == UiDisplay::ownVirtual)
+        command.addArray ({ "bash", ORVANTI_ON_OWN_DISPLAY });
     command.addArray ({ ORVANTI_LV2_SCRIPT_HOST, bundle().getFullPathName(), pluginUri, scriptFile.getFullPathName() });
     const auto run = TestSupport::runProgram (command);
     EXPECT_TRUE (run.started) << "cannot start " << command.joinIntoString (" ");
@@ -297,7 +299,7 @@ TEST (Lv2ScriptHost, HostReadsEveryValueAfterInstantiationARestoreAndAnEditorCha
     script << "editor\nwheel " << knob.x << " " << knob.y << " 3\n"
            << run << "values " << work.file ("edited.txt").getFullPathName() << "\n"
            << "save " << work.file ("edited.ttl").getFullPathName() << "\n";
-    ASSERT_TRUE (runHost (work, script, UiDisplay::virtualIfNone).succeeded());
+    ASSERT_TRUE (runHost (work, script, UiDisplay::ownVirtual).succeeded());
     expectValues (readValues (work.file ("restored.txt")), values);
 
     // What the host read after the change is what the plug-in holds: its saved block,
@@ -384,7 +386,7 @@ TEST (Lv2ScriptHost, UiRefusesAnInstanceMadeByAnotherInstalledCopyAndShowsItsOwn
     for (int round = 0; round < rounds; ++round)
         script << "foreign-editor " << otherCopy.getFullPathName() << "\neditor 0.1\nclose-editor\n";
     script << "close\n";
-    const auto run = runHost (work, script, UiDisplay::virtualIfNone);
+    const auto run = runHost (work, script, UiDisplay::ownVirtual);
     ASSERT_TRUE (run.succeeded());
 
     juce::StringArray lines;
