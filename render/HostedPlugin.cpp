@@ -89,8 +89,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
 
     if (types.isEmpty())
         throw RenderError ("cannot load " + bundle.getFullPathName() + ": "
-                           + (lv2 ? "not a loadable LV2 bundle (LV2 hosting takes a plug-in from the first bundle that has it: if another copy is installed, in ~/.lv2 for example, give that one)"
-                                  : "not a loadable VST3 bundle"));
+                           + (lv2 ? "not a loadable LV2 bundle" : "not a loadable VST3 bundle"));
 
     juce::String error;
     auto plugin = format->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+
 using namespace FormatTestSupport;
 
 TEST (Lv2Bundle, ShowsTheTwentyThreeParametersWithTheirItemsRangesAndDefaultsAndTheHostBypass)
@@ -83,7 +85,7 @@ TEST (Lv2Bundle, IsOneStereoModulatorByDavuWithNoLatencyAndTheClientsZeroTail)
 
 TEST (Lv2Bundle, ModuleExportsOnlyTheLv2EntryPoints)
 {
-    const auto module = bundle().getChildFile ("lib" + bundle().getFileNameWithoutExtension() + ".so");
+    const auto module = bundleModule();
     ASSERT_TRUE (module.existsAsFile()) << module.getFullPathName();
     EXPECT_EQ (HostedVst3::exportedSymbols (module).joinIntoString (" "), "lv2_descriptor lv2ui_descriptor");
 }
@@ -97,4 +99,22 @@ TEST (Lv2Bundle, NamesTheVendorWithoutEmptyWebOrMailAddresses)
     EXPECT_FALSE (turtle.contains ("<>"));
     EXPECT_FALSE (turtle.contains ("foaf:homepage"));
     EXPECT_FALSE (turtle.contains ("foaf:mbox"));
+}
+
+TEST (Lv2Bundle, IsLoadedFromTheFolderItIsGivenWhateverOtherCopyIsInstalled)
+{
+    // JUCE's LV2 hosting also loads the bundles of its search list, where the tests put
+    // another copy (the tests' ~/.lv2; as root, /usr/local/lib/lv2 too). The plug-in
+    // that runs is the one in the folder given: its module, and no other copy of it.
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+
+    juce::StringArray loaded;
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* names)
+        {
+            if (juce::File::isAbsolutePath (info->dlpi_name) && juce::File (info->dlpi_name).getFileName() == bundleModule().getFileName())
+                static_cast<juce::StringArray*> (names)->add (info->dlpi_name);
+            return 0; },
+        &loaded);
+    EXPECT_EQ (loaded, juce::StringArray (bundleModule().getFullPathName()));
 }

@@ -32,16 +32,28 @@ struct WorkFolder
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvanti-lv2-host", "");
 };
 
+enum class UiDisplay
+{
+    none,
+    // A script that opens the plug-in's UI runs on a virtual display of its own: on a shared
+    // one, another test's window could take the mouse wheel meant for the UI.
+    ownVirtual
+};
+
 /** Runs the script host on `script`; its output and exit code go to the test's log on failure. */
-bool runHost (const WorkFolder& work, const juce::String& script)
+TestSupport::ProgramRun runHost (const WorkFolder& work, const juce::String& script, UiDisplay display = UiDisplay::none)
 {
     const auto scriptFile = work.file ("script.txt");
     scriptFile.replaceWithText (script);
-    const auto run = TestSupport::runProgram ({ ORVANTI_LV2_SCRIPT_HOST, bundle().getFullPathName(), pluginUri, scriptFile.getFullPathName() });
-    EXPECT_TRUE (run.started) << "cannot start " << ORVANTI_LV2_SCRIPT_HOST;
+    juce::StringArray command;
+    if (display == UiDisplay::ownVirtual)
+        command.addArray ({ "bash", ORVANTI_ON_OWN_DISPLAY });
+    command.addArray ({ ORVANTI_LV2_SCRIPT_HOST, bundle().getFullPathName(), pluginUri, scriptFile.getFullPathName() });
+    const auto run = TestSupport::runProgram (command);
+    EXPECT_TRUE (run.started) << "cannot start " << command.joinIntoString (" ");
     EXPECT_TRUE (run.succeeded()) << "wait status " << run.waitStatus << "\n"
                                   << run.output;
-    return run.succeeded();
+    return run;
 }
 
 /** The values the host read, by symbol. */
@@ -191,7 +203,7 @@ Recording renderThroughHost (const WorkFolder& work, const Transport& t, bool wi
         }
     }
     script << "close\n";
-    return runHost (work, script) ? readOutput (output) : Recording {};
+    return runHost (work, script).succeeded() ? readOutput (output) : Recording {};
 }
 
 Recording renderVst3 (const Transport& t)
@@ -267,7 +279,7 @@ TEST (Lv2ScriptHost, HostReadsEveryValueAfterInstantiationARestoreAndAnEditorCha
         juce::String script;
         script << "open\n"
                << (ask ? "get\n" : "") << run << "values " << work.file ("opened.txt").getFullPathName() << "\n";
-        ASSERT_TRUE (runHost (work, script));
+        ASSERT_TRUE (runHost (work, script).succeeded());
         expectValues (readValues (work.file ("opened.txt")), defaultValues());
     }
 
@@ -287,7 +299,7 @@ TEST (Lv2ScriptHost, HostReadsEveryValueAfterInstantiationARestoreAndAnEditorCha
     script << "editor\nwheel " << knob.x << " " << knob.y << " 3\n"
            << run << "values " << work.file ("edited.txt").getFullPathName() << "\n"
            << "save " << work.file ("edited.ttl").getFullPathName() << "\n";
-    ASSERT_TRUE (runHost (work, script));
+    ASSERT_TRUE (runHost (work, script, UiDisplay::ownVirtual).succeeded());
     expectValues (readValues (work.file ("restored.txt")), values);
 
     // What the host read after the change is what the plug-in holds: its saved block,
@@ -354,4 +366,37 @@ TEST (Lv2ScriptHost, AnAnnouncementLaterInACycleHoldsFromTheCyclesStart)
         std::cout << "[          ] " << (withBeat ? "with time:beat: " : "bar and barBeat: ") << moved << " of " << lv2Edges.size()
                   << " edges a sample off; first differing sample " << firstDifference (lv2, vst3) << ", largest difference " << largest << "\n";
     }
+}
+
+TEST (Lv2ScriptHost, UiRefusesAnInstanceMadeByAnotherInstalledCopyAndShowsItsOwn)
+{
+    // A host may take the DSP from one installed copy and the UI from another: then the
+    // other copy's UI is handed this copy's instance. It refuses, saying so, and the host
+    // runs on; this copy's own UI shows the same instance. Twenty rounds of each, the other
+    // copy's library loaded and unloaded every time.
+    WorkFolder work;
+    const auto module = bundleModule();
+    // A copy of the file, not a link: the dynamic loader takes a link to a loaded file for that file.
+    const auto otherCopy = work.file ("other copy").getChildFile (module.getFileName());
+    ASSERT_TRUE (otherCopy.getParentDirectory().createDirectory());
+    ASSERT_TRUE (module.copyFileTo (otherCopy));
+
+    constexpr int rounds = 20;
+    juce::String script ("open\n");
+    for (int round = 0; round < rounds; ++round)
+        script << "foreign-editor " << otherCopy.getFullPathName() << "\neditor 0.1\nclose-editor\n";
+    script << "close\n";
+    const auto run = runHost (work, script, UiDisplay::ownVirtual);
+    ASSERT_TRUE (run.succeeded());
+
+    juce::StringArray lines;
+    lines.addLines (run.output);
+    int refusals = 0;
+    for (const auto& line : lines)
+        if (line.contains ("keep one copy"))
+        {
+            ++refusals;
+            EXPECT_TRUE (line.contains (otherCopy.getFullPathName()) && line.contains (module.getFullPathName())) << line;
+        }
+    EXPECT_EQ (refusals, rounds) << run.output;
 }

@@ -19,6 +19,11 @@ juce::File bundle()
     return juce::File (ORVANTI_LV2_BUNDLE_PATH);
 }
 
+juce::File bundleModule()
+{
+    return bundle().getChildFile ("lib" + bundle().getFileNameWithoutExtension() + ".so");
+}
+
 std::unique_ptr<juce::AudioPluginInstance> create()
 {
     juce::LV2PluginFormat format;

@@ -21,6 +21,9 @@ constexpr int blockSize = 512;
 /** The LV2 bundle folder of the build tree, or ORVANTI_TEST_LV2_BUNDLE when set. */
 juce::File bundle();
 
+/** The bundle's module: one library holds the plug-in and its UI. */
+juce::File bundleModule();
+
 /** A new instance of the bundle's plug-in through JUCE's LV2 hosting. */
 std::unique_ptr<juce::AudioPluginInstance> create();
 

@@ -22,7 +22,14 @@
 //                                   stereo float frames (interleaved)
 //   values <file>                   writes the values read so far, "<symbol> <value>" a line
 //   save <file> / restore <file>    the plug-in's state as Turtle, through lilv
-//   editor                          opens the plug-in's own UI in a window of the host's (X11)
+//   editor [seconds]                opens the plug-in's own UI in a window of the host's (X11),
+//                                   gives it the seconds (default 1) to settle, and fails unless
+//                                   it shows in that window
+//   foreign-editor <module>         loads that module (another copy of the plug-in's library) and
+//                                   asks its UI to show this instance, as a host that took the UI
+//                                   from one installed copy and the DSP from another would; fails
+//                                   unless it refuses; unloads the module again
+//   close-editor                    closes the UI and unloads its module
 //   wheel <x> <y> <clicks>          turns the mouse wheel up over that point of the UI (xdotool),
 //                                   giving the UI a second to take it
 //   close                           deactivates and frees the instance
@@ -182,7 +189,21 @@ public:
             restore (file);
         }
         else if (verb == "editor")
-            openEditor();
+        {
+            double seconds = 1.0;
+            if (! (in >> seconds))
+                in.clear();
+            openEditor (seconds);
+        }
+        else if (verb == "foreign-editor")
+        {
+            std::string module;
+            std::getline (in >> std::ws, module);
+            module.erase (module.find_last_not_of (" \r") + 1); // the rest of the line, spaces and all
+            openForeignEditor (module);
+        }
+        else if (verb == "close-editor")
+            closeEditor();
         else if (verb == "wheel")
         {
             int x = 0, y = 0, clicks = 0;
@@ -257,27 +278,57 @@ private:
         values.clear();
     }
 
-    void openEditor()
+    const LilvUI* pluginUi() const
     {
-        if (instance == nullptr)
-            fail ("editor before open");
         const auto* uis = lilv_plugin_get_uis (plugin);
         const LilvUI* ui = nullptr;
         LILV_FOREACH (uis, i, uis)
         ui = lilv_uis_get (uis, i);
         if (ui == nullptr)
             fail ("the plug-in has no UI");
-        char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
-        uiModule = dlopen (binary, RTLD_NOW);
-        lilv_free (binary);
+        return ui;
+    }
+
+    /** Loads `module` as the UI's module, and its descriptor of the plug-in's UI. */
+    const LV2UI_Descriptor* loadUiModule (const std::string& module)
+    {
+        if (instance == nullptr)
+            fail ("editor before open");
+        if (uiModule != nullptr)
+            fail ("an editor is already open");
+        uiModule = dlopen (module.c_str(), RTLD_NOW);
         const auto entry = uiModule != nullptr ? reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (uiModule, "lv2ui_descriptor")) : nullptr;
         const LV2UI_Descriptor* descriptor = nullptr;
         for (uint32_t i = 0; entry != nullptr && (descriptor = entry (i)) != nullptr; ++i)
-            if (std::strcmp (descriptor->URI, lilv_node_as_uri (lilv_ui_get_uri (ui))) == 0)
+            if (std::strcmp (descriptor->URI, lilv_node_as_uri (lilv_ui_get_uri (pluginUi()))) == 0)
                 break;
         if (descriptor == nullptr)
-            fail ("cannot load the UI");
+            fail ("cannot load the UI from " + module + (uiModule == nullptr ? std::string (": ") + dlerror() : std::string()));
+        return descriptor;
+    }
 
+    void openEditor (double seconds)
+    {
+        char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (pluginUi())), nullptr);
+        const std::string module = binary;
+        lilv_free (binary);
+        if (! instantiateUi (loadUiModule (module)))
+            fail ("the UI does not instantiate");
+        idleFor (seconds);
+        if (! windowHasChild())
+            fail ("the UI shows nothing in the host's window");
+    }
+
+    void openForeignEditor (const std::string& module)
+    {
+        if (instantiateUi (loadUiModule (module)))
+            fail ("the UI of " + module + " took an instance of another copy's library");
+        closeEditor();
+    }
+
+    /** Asks the UI to show the instance in a new window of the host's; false if it refuses. */
+    bool instantiateUi (const LV2UI_Descriptor* descriptor)
+    {
         // JUCE's windows ask for properties that a bare X server without a window manager
         // lacks; as in a desktop host, such errors are not fatal.
         XSetErrorHandler ([] (Display*, XErrorEvent*)
@@ -297,10 +348,22 @@ private:
         uiHandle = descriptor->instantiate (
             descriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), "", [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &widget, uiFeatures.data());
         if (uiHandle == nullptr)
-            fail ("the UI does not instantiate");
+            return false;
         if (descriptor->extension_data != nullptr)
             uiIdle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
-        idleFor (1.0);
+        return true;
+    }
+
+    /** Whether the UI has put a window of its own into the host's. */
+    bool windowHasChild() const
+    {
+        XSync (display, False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        const auto listed = XQueryTree (display, window, &root, &parent, &children, &count) != 0;
+        if (children != nullptr)
+            XFree (children);
+        return listed && count > 0;
     }
 
     void idleFor (double seconds)
@@ -330,6 +393,7 @@ private:
         if (uiHandle != nullptr)
             uiDescriptor->cleanup (uiHandle);
         uiHandle = nullptr;
+        uiIdle = nullptr;
         if (display != nullptr)
         {
             XDestroyWindow (display, window);
