@@ -20,6 +20,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "KeyboardFocusWindow.h"
 #include "SettingsFileCheck.h"
 
 #include <cerrno>
@@ -73,7 +74,7 @@ public:
         }
 
         const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background, std::move (holder));
+        mainWindow = std::make_unique<KeyboardFocusWindow> (getApplicationName(), background, std::move (holder));
         mainWindow->setVisible (true);
     }
 
