@@ -69,13 +69,10 @@ void FocusMark::update()
     if (nowMarked == marked.getComponent())
         return;
 
-    if (marked != nullptr)
-        editor.repaint (areaAround (*marked));
-
+    // The whole editor, only when the mark moves: a repaint of the ring alone
+    // leaves the anti-aliased edges inside it up to 3 levels off on Windows.
     marked = nowMarked;
-
-    if (marked != nullptr)
-        editor.repaint (areaAround (*marked));
+    editor.repaint();
 }
 
 void FocusMark::paint (juce::Graphics& g) const
