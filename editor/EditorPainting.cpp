@@ -58,6 +58,11 @@ void OrvantiEditor::paint (juce::Graphics& g)
     g.drawText (helpText, 26, 488, 830, 19, juce::Justification::centredLeft, true);
 }
 
+void OrvantiEditor::paintOverChildren (juce::Graphics& g)
+{
+    focusMark.paint (g);
+}
+
 void OrvantiEditor::timerCallback()
 {
     const auto now = readStatus();

@@ -68,6 +68,10 @@ OrvantiEditor::OrvantiEditor (juce::AudioProcessor& processorToEdit, juce::Audio
     setTitle ("The Orvanti");
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 
+    // A click on the panel focuses the editor itself, where arrows change
+    // nothing; without this JUCE hands the focus to the first control (Clock).
+    setWantsKeyboardFocus (true);
+
     // Only now that every child exists, so that the first resized() places them all.
     setSize (OrvantiEditorLayout::width, OrvantiEditorLayout::height);
     startTimerHz (20);
@@ -89,6 +93,25 @@ void OrvantiEditor::resized()
         knobs[(size_t) k].setBounds (knobBounds (k));
 
     statusReadout.setBounds (statusBounds());
+}
+
+bool OrvantiEditor::keyPressed (const juce::KeyPress& key)
+{
+    // A control's Tab is not handled here: JUCE moves on from the control.
+    if (! hasKeyboardFocus (false) || ! key.isKeyCode (juce::KeyPress::tabKey))
+        return false;
+
+    const auto modifiers = key.getModifiers();
+    if (modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown())
+        return false;
+
+    // JUCE's own move would leave the editor for its parent's other children.
+    const auto order = createKeyboardFocusTraverser()->getAllComponents (this);
+    if (order.empty())
+        return false;
+
+    (modifiers.isShiftDown() ? order.back() : order.front())->grabKeyboardFocus();
+    return true;
 }
 
 StatusSnapshot OrvantiEditor::readStatus() const

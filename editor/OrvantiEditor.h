@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FocusMark.h"
 #include "KeyboardControls.h"
 #include "StatusReadout.h"
 #include "StatusSnapshot.h"
@@ -23,7 +24,12 @@ public:
 
     //==============================================================================
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    /** With the editor itself focused (after a click on the panel), Tab goes to
+        the first control and Shift-Tab to the last; other keys change nothing. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** Twenty times a second: reads the live status and repaints only the parts
         of the face it changed (nothing when nothing did). */
@@ -47,6 +53,8 @@ private:
     // What the face shows, and what the status readout last said.
     StatusSnapshot shown, spoken;
     StatusReadout statusReadout;
+
+    FocusMark focusMark { *this };
 
     // Each attachment is declared after its control, so it is destroyed first.
     static constexpr auto numSteps = (size_t) OrvantiParameters::numSteps;

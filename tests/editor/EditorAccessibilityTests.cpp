@@ -11,50 +11,13 @@ namespace
 {
 using Role = juce::AccessibilityRole;
 
-/** Begin, end and value changes of every parameter, as the host hears them. */
-class GestureLog : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit GestureLog (OrvantiProcessor& p)
-        : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-    }
-
-    ~GestureLog() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-    }
-
-    juce::StringArray events;
-
-private:
-    juce::String idOf (int index) const
-    {
-        return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index])->getParameterID();
-    }
-
-    void parameterValueChanged (int index, float) override { events.add ("value " + idOf (index)); }
-    void parameterGestureChanged (int index, bool starting) override { events.add ((starting ? "begin " : "end ") + idOf (index)); }
-
-    OrvantiProcessor& processor;
-};
-
-juce::StringArray oneGesture (const juce::String& id) { return { "begin " + id, "value " + id, "end " + id }; }
-
 class EditorAccessibility : public ::testing::Test
 {
 protected:
     EditorAccessibility()
     {
-        // A window of its own: JUCE makes accessibility handlers only for
-        // components on the desktop.
-        editor->setTopLeftPosition (20, 20);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        pumpMessages (50);
+        // JUCE makes accessibility handlers only for components on the desktop.
+        showInWindow (*editor);
     }
 
     OrvantiEditor& orvantiEditor() { return dynamic_cast<OrvantiEditor&> (*editor); }

@@ -52,16 +52,6 @@ const Knob knobTable[] {
     { "Level (dB)", "level", -24.0, 6.0, 0.0, "0.00" },
 };
 
-juce::Label& textBoxOf (juce::Slider& knob)
-{
-    for (auto* c : knob.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (c))
-            return *label;
-
-    ADD_FAILURE() << "knob " << knob.getName() << " has no text box";
-    throw std::runtime_error ("missing text box");
-}
-
 /** Picks an item by its text, as a user does from the drop-down list. */
 void choose (juce::ComboBox& box, const juce::String& itemText)
 {
@@ -75,24 +65,6 @@ void choose (juce::ComboBox& box, const juce::String& itemText)
     }
 
     ADD_FAILURE() << box.getName() << " has no item " << itemText;
-}
-
-/** Types into a knob's text box and presses Return. */
-void typeInto (juce::Slider& knob, const juce::String& text)
-{
-    auto& label = textBoxOf (knob);
-    label.showEditor();
-    auto* textEditor = label.getCurrentTextEditor();
-    ASSERT_NE (textEditor, nullptr);
-    textEditor->selectAll();
-    textEditor->insertTextAtCaret (text);
-    textEditor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-
-    // The text editor hands Return on through the message queue.
-    for (int i = 0; i < 100 && label.isBeingEdited(); ++i)
-        pumpMessages (5);
-
-    EXPECT_FALSE (label.isBeingEdited());
 }
 
 class EditorControls : public ::testing::Test

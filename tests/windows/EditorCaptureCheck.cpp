@@ -7,6 +7,15 @@
 //
 // Fonts differ between Wine and Linux, so text is only required to be there;
 // everything else is compared pixel by pixel within a small tolerance.
+//
+//   orvanti-editor-capture-check --focus <folder> <x> <y> <width> <height> <count>
+//
+// Holds <folder>/screen-<n>.xwd, taken after n presses of Tab from the focused
+// editor, against screen-0.xwd, taken before the first: the n-th control in
+// the keyboard's order has a 2-pixel ring outside its bounds that differs by at
+// least 64 levels in one channel, and no pixel farther out than 3 changes by
+// more than 3 levels (Wine's renderer shades an odd anti-aliased pixel of a
+// knob 1 or 2 levels apart from one whole paint to the next).
 
 #include "plugin/OrvantiProcessor.h"
 #include "support/ParameterSetting.h"
@@ -197,10 +206,75 @@ std::vector<std::pair<juce::String, juce::Rectangle<int>>> texts()
     }
     return all;
 }
+/** The controls in the keyboard's order: the selectors, the steps, the knobs. */
+std::vector<juce::Rectangle<int>> controlsInTabOrder()
+{
+    std::vector<juce::Rectangle<int>> all;
+    for (int k = 0; k < 3; ++k)
+        all.push_back (optionBox (k));
+    for (int i = 0; i < 16; ++i)
+        all.push_back (stepBox (i));
+    for (int k = 0; k < 4; ++k)
+        all.push_back (knob (k));
+    return all;
+}
+
+int checkFocusMarks (const juce::File& folder, juce::Rectangle<int> area, int count)
+{
+    juce::String error;
+    const auto unmarked = readXwd (folder.getChildFile ("screen-0.xwd"), area, error);
+    if (! unmarked.isValid())
+    {
+        std::cerr << "orvanti-editor-capture-check: " << error << "\n";
+        return 1;
+    }
+
+    const auto order = controlsInTabOrder();
+    int failures = 0;
+    std::cout << "The focus mark under Wine, Tab by Tab from the focused editor:\n";
+
+    for (int n = 1; n <= count && n <= (int) order.size(); ++n)
+    {
+        const auto marked = readXwd (folder.getChildFile ("screen-" + juce::String (n) + ".xwd"), area, error);
+        if (! marked.isValid())
+        {
+            std::cerr << "orvanti-editor-capture-check: " << error << "\n";
+            return 1;
+        }
+
+        const auto bounds = order[(size_t) n - 1];
+        const auto ring = bounds.expanded (2), reach = bounds.expanded (3);
+        int faint = 0, changedOutside = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto difference = channelDifference (marked.getPixelAt (x, y), unmarked.getPixelAt (x, y));
+                if (ring.contains (x, y) && ! bounds.contains (x, y))
+                    faint += difference < 64 ? 1 : 0;
+                else if (! reach.contains (x, y))
+                    changedOutside += difference > 3 ? 1 : 0;
+            }
+
+        const auto ok = faint == 0 && changedOutside == 0;
+        failures += ok ? 0 : 1;
+        std::cout << (ok ? "  ok    " : "  FAIL  ") << "Tab " << n << ", control at " << bounds.toString() << ": "
+                  << faint << " ring pixels too faint, " << changedOutside << " pixels changed outside\n";
+    }
+
+    std::cout << (failures == 0 ? "Every control is marked.\n" : std::to_string (failures) + " controls are not marked as they should be.\n");
+    return failures == 0 ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    if (argc == 8 && juce::String (argv[1]) == "--focus")
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        const juce::Rectangle<int> area (std::atoi (argv[3]), std::atoi (argv[4]), std::atoi (argv[5]), std::atoi (argv[6]));
+        return checkFocusMarks (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]), area, std::atoi (argv[7]));
+    }
+
     if (argc != 7)
     {
         std::cerr << "usage: orvanti-editor-capture-check <screen.xwd> <x> <y> <width> <height> <out.png>\n";

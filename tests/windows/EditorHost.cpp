@@ -7,6 +7,10 @@
 //       shows the editor for two seconds, then writes <folder>/ready with the
 //       editor's screen rectangle ("x y width height") and keeps it on screen
 //       until <folder>/captured exists (the test's X screenshot is taken then)
+//   orvanti-editor-host focus <bundle> <folder> <count>
+//       shows the editor, clicks its empty panel, then presses Tab <count>
+//       times; before the first Tab and after each, writes <folder>/ready-<n>
+//       with the editor's rectangle and waits for <folder>/captured-<n>
 //   orvanti-editor-host cycles <bundle> <count>
 //       opens and closes the editor <count> times, with a state save and
 //       restore between, and prints and bounds the process's handle and GDI
@@ -413,13 +417,19 @@ public:
             { return view->release(); });
     }
 
-    /** The plug-in's own window inside the host's, in screen pixels. */
-    RECT editorOnScreen() const
+    /** The plug-in's own window inside the host's. */
+    HWND editorWindow() const
     {
         const auto child = GetWindow (window.hwnd, GW_CHILD);
         check (child != nullptr, "the editor made no window inside the host's");
+        return child;
+    }
+
+    /** The plug-in's own window, in screen pixels. */
+    RECT editorOnScreen() const
+    {
         RECT r {};
-        GetWindowRect (child, &r);
+        GetWindowRect (editorWindow(), &r);
         return r;
     }
 
@@ -430,6 +440,16 @@ private:
 };
 
 bool fileExists (const std::string& path) { return GetFileAttributesA (path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+/** Writes the editor's screen rectangle to <folder>/<name>, whole or not at all. */
+void writeReady (const std::string& folder, const std::string& name, const RECT& r)
+{
+    {
+        std::ofstream ready (folder + "/" + name + ".tmp");
+        ready << r.left << ' ' << r.top << ' ' << (r.right - r.left) << ' ' << (r.bottom - r.top) << '\n';
+    }
+    MoveFileA ((folder + "/" + name + ".tmp").c_str(), (folder + "/" + name).c_str());
+}
 
 //==============================================================================
 int show (const std::string& bundle, const std::string& folder)
@@ -442,11 +462,7 @@ int show (const std::string& bundle, const std::string& folder)
             { pumpMessages (std::chrono::seconds (2)); return 0; });
 
         const auto r = editor.editorOnScreen();
-        {
-            std::ofstream ready (folder + "/ready.tmp");
-            ready << r.left << ' ' << r.top << ' ' << (r.right - r.left) << ' ' << (r.bottom - r.top) << '\n';
-        }
-        MoveFileA ((folder + "/ready.tmp").c_str(), (folder + "/ready").c_str());
+        writeReady (folder, "ready", r);
         std::printf ("editor at (%ld, %ld), %ld x %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         std::fflush (stdout);
 
@@ -454,6 +470,42 @@ int show (const std::string& bundle, const std::string& folder)
         pumpMessages (std::chrono::seconds (30), [&]
             { return fileExists (captured); });
         check (fileExists (captured), "no screenshot was taken");
+    }
+    return 0;
+}
+
+int focus (const std::string& bundle, const std::string& folder, int count)
+{
+    Module module (modulePath (bundle));
+    Plugin plugin (module);
+    OpenEditor editor (plugin);
+    guarded ("the message loop", []
+        { pumpMessages (std::chrono::seconds (2)); return 0; });
+
+    // Empty panel between the second row of tiles and the knobs: the editor
+    // itself takes the focus, and shows no mark.
+    const auto view = editor.editorWindow();
+    const auto spot = MAKELPARAM (440, 334);
+    PostMessageA (view, WM_MOUSEMOVE, 0, spot);
+    PostMessageA (view, WM_LBUTTONDOWN, MK_LBUTTON, spot);
+    PostMessageA (view, WM_LBUTTONUP, 0, spot);
+
+    for (int n = 0; n <= count; ++n)
+    {
+        if (n > 0)
+        {
+            PostMessageA (view, WM_KEYDOWN, VK_TAB, 0x000f0001);
+            PostMessageA (view, WM_KEYUP, VK_TAB, (LPARAM) 0xc00f0001);
+        }
+        guarded ("the message loop", []
+            { pumpMessages (std::chrono::milliseconds (400)); return 0; });
+
+        const auto name = std::to_string (n);
+        writeReady (folder, "ready-" + name, editor.editorOnScreen());
+        const auto captured = folder + "/captured-" + name;
+        pumpMessages (std::chrono::seconds (30), [&]
+            { return fileExists (captured); });
+        check (fileExists (captured), "no screenshot was taken after Tab " + name);
     }
     return 0;
 }
@@ -514,9 +566,12 @@ int main (int argc, char** argv)
     watchdog = &guard;
     if (args.size() == 3 && args[0] == "show")
         return show (args[1], args[2]);
+    if (args.size() == 4 && args[0] == "focus")
+        return focus (args[1], args[2], std::max (1, std::atoi (args[3].c_str())));
     if (args.size() == 3 && args[0] == "cycles")
         return cycles (args[1], std::max (1, std::atoi (args[2].c_str())));
     std::fprintf (stderr, "usage: orvanti-editor-host show <bundle> <folder>\n"
+                          "       orvanti-editor-host focus <bundle> <folder> <count>\n"
                           "       orvanti-editor-host cycles <bundle> <count>\n");
     return 2;
 }

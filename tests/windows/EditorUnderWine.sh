@@ -6,9 +6,13 @@
 #       shows the editor, takes an X screenshot of the display (xwd; JUCE answers
 #       no WM_PRINT) and holds it against the Linux editor (<capture-check>);
 #       the editor's part of it is left in <folder>/editor-windows.png
+#   EditorUnderWine.sh focus <wine-run.sh> <host.exe> <bundle> <folder> <count> <capture-check>
+#       clicks the editor's panel and presses Tab <count> times, with a
+#       screenshot before the first Tab and after each, and holds each against
+#       the first: the focus mark around the control reached, nothing else changed
 #   EditorUnderWine.sh cycles <wine-run.sh> <host.exe> <bundle> <count>
 set -euo pipefail
-[ $# -ge 5 ] || { echo "usage: EditorUnderWine.sh show|cycles <wine-run.sh> <host.exe> <bundle> ..." >&2; exit 2; }
+[ $# -ge 5 ] || { echo "usage: EditorUnderWine.sh show|focus|cycles <wine-run.sh> <host.exe> <bundle> ..." >&2; exit 2; }
 mode="$1" wineRun="$2" host="$3" bundle="$4"
 shift 4
 
@@ -54,6 +58,29 @@ case "$mode" in
         wait "$hostPid"
         read -r x y w h < "$folder/ready"
         "$check" "$folder/screen.xwd" "$x" "$y" "$w" "$h" "$folder/editor-windows.png"
+        ;;
+    focus)
+        folder="$1" count="$2" check="$3"
+        rm -rf "$folder" && mkdir -p "$folder"
+        "$wineRun" "$host" focus "$bundle" "$folder" "$count" &
+        hostPid=$!
+        for ((n = 0; n <= count; n++)); do
+            for ((i = 0; i < 600; i++)); do
+                [ -e "$folder/ready-$n" ] && break
+                kill -0 "$hostPid" 2>/dev/null || break
+                sleep 0.1
+            done
+            if [ ! -e "$folder/ready-$n" ]; then
+                wait "$hostPid" || true
+                echo "the host did not get to Tab $n" >&2
+                exit 1
+            fi
+            xwd -root -silent -out "$folder/screen-$n.xwd"
+            touch "$folder/captured-$n"
+        done
+        wait "$hostPid"
+        read -r x y w h < "$folder/ready-0"
+        "$check" --focus "$folder" "$x" "$y" "$w" "$h" "$count"
         ;;
     cycles)
         "$wineRun" "$host" cycles "$bundle" "$1"
