@@ -123,4 +123,8 @@ inline constexpr std::array<ControlFacts, 4> controls { {
     { "mix", "Mix (%)", 0.0f, 100.0f, 100.0f },
     { "level", "Level (dB)", -24.0f, 6.0f, 0.0f },
 } };
+
+/** The grid every control's values sit on: the interval the framework gives a float
+    parameter built from its minimum, maximum and default, as the layout builds them. */
+constexpr float controlInterval = 0.01f;
 } // namespace OrvantiParameters

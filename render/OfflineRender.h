@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioInput.h"
-#include "AudioOutput.h"
+#include "io/AudioInput.h"
+#include "io/AudioFileWriter.h"
 #include "ProgressBar.h"
 #include "RenderReport.h"
 #include "TransportPlayHead.h"

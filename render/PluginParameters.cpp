@@ -4,83 +4,94 @@
 #include "RenderError.h"
 #include "TextNumbers.h"
 
-#include "engine/ParameterFacts.h"
-#include "plugin/ParameterLayout.h"
+#include "ControlValues.h"
 
 namespace
 {
-/** The items of a choice the renderer reads by index; none for the others. */
-juce::StringArray itemsReadByIndex (const juce::String& textId)
+/** The same normalised value, as far as a host's float carries it. */
+bool sameNormalised (float a, float b) { return std::abs (a - b) <= 1.0e-6f; }
+} // namespace
+
+std::vector<PluginParameters::Entry> PluginParameters::tableEntries()
 {
     using namespace OrvantiParameters;
 
-    if (textId.startsWith ("step"))
-        return stepItems.texts();
+    std::vector<Entry> table;
 
-    if (textId == options[rateOption].id)
-        return options[rateOption].items.texts();
+    const auto addChoice = [&table] (const juce::String& textId, const juce::String& name, const ItemList& items, int defaultIndex)
+    {
+        Entry entry;
+        entry.textId = textId;
+        entry.name = name;
+        entry.items = items.texts();
+        entry.defaultValue = (float) defaultIndex / (float) (items.size - 1);
+        table.push_back (entry);
+    };
 
-    if (textId == options[clockOption].id)
-        return options[clockOption].items.texts();
+    for (int n = 1; n <= numSteps; ++n)
+        addChoice (stepId (n), stepName (n), stepItems, defaultPattern[(size_t) (n - 1)]);
 
-    return {};
+    for (const auto& option : options)
+        addChoice (option.id, option.name, option.items, option.defaultIndex);
+
+    for (const auto& control : controls)
+    {
+        Entry entry;
+        entry.textId = control.id;
+        entry.name = control.name;
+        entry.range = ControlValues::rangeOf (control);
+        entry.defaultValue = entry.range.convertTo0to1 (control.defaultValue);
+        table.push_back (entry);
+    }
+
+    return table;
 }
-} // namespace
 
 juce::StringArray PluginParameters::textIds()
 {
     juce::StringArray ids;
 
-    using namespace OrvantiParameters;
-
-    for (int n = 1; n <= numSteps; ++n)
-        ids.add (stepId (n));
-
-    for (const auto& option : options)
-        ids.add (option.id);
-
-    for (const auto& control : controls)
-        ids.add (control.id);
+    for (const auto& entry : tableEntries())
+        ids.add (entry.textId);
 
     return ids;
 }
 
 PluginParameters::PluginParameters (juce::AudioPluginInstance& plugin)
+    : entries (tableEntries())
 {
     const auto& hostedParameters = plugin.getParameters();
+    const auto otherBuild = [] (const Entry& entry, const juce::String& what)
+    { return RenderError ("the loaded plug-in's \"" + entry.textId + "\" " + what + "; is it this version of The Orvanti?"); };
 
-    for (const auto& textId : textIds())
+    for (auto& entry : entries)
     {
-        const auto match = std::find_if (hostedParameters.begin(), hostedParameters.end(), [&textId] (auto* p)
-            { return isParameterWithId (*p, textId); });
+        const auto match = std::find_if (hostedParameters.begin(), hostedParameters.end(), [&entry] (auto* p)
+            { return isParameterWithId (*p, entry.textId); });
 
         if (match == hostedParameters.end())
-            throw RenderError ("the loaded plug-in has no parameter \"" + textId + "\"; is it The Orvanti?");
+            throw RenderError ("the loaded plug-in has no parameter \"" + entry.textId + "\"; is it The Orvanti?");
 
-        Entry entry;
-        entry.textId = textId;
         entry.parameter = *match;
 
-        const auto numValues = entry.parameter->getNumSteps();
+        if (const auto name = entry.parameter->getName (256); name != entry.name)
+            throw otherBuild (entry, "is named \"" + name + "\", not \"" + entry.name + "\"");
 
-        if (entry.parameter->isDiscrete() && numValues >= 2 && numValues <= 64)
+        if (! entry.items.isEmpty())
         {
-            for (int k = 0; k < numValues; ++k)
-                entry.items.add (entry.parameter->getText ((float) k / (float) (numValues - 1), 256));
-        }
-        else
-        {
-            entry.minimumText = entry.parameter->getText (0.0f, 256);
-            entry.maximumText = entry.parameter->getText (1.0f, 256);
-            entry.minimum = parseNumber (entry.minimumText).value_or (0.0);
-            entry.maximum = parseNumber (entry.maximumText).value_or (0.0);
+            juce::StringArray hostedItems;
+            const auto numValues = entry.parameter->getNumSteps();
+
+            if (entry.parameter->isDiscrete() && numValues >= 2 && numValues <= 64)
+                for (int k = 0; k < numValues; ++k)
+                    hostedItems.add (entry.parameter->getText ((float) k / (float) (numValues - 1), 256));
+
+            if (hostedItems != entry.items)
+                throw otherBuild (entry, "has the choices \"" + hostedItems.joinIntoString (", ") + "\", not \"" + entry.items.joinIntoString (", ") + "\"");
         }
 
-        if (const auto expected = itemsReadByIndex (textId); ! expected.isEmpty() && entry.items != expected)
-            throw RenderError ("the loaded plug-in's \"" + textId + "\" has the choices \"" + entry.items.joinIntoString (", ")
-                               + "\", not \"" + expected.joinIntoString (", ") + "\"; is it this version of The Orvanti?");
-
-        entries.push_back (entry);
+        if (! sameNormalised (entry.parameter->getDefaultValue(), entry.defaultValue))
+            throw otherBuild (entry, "has another default");
     }
 }
 
@@ -89,7 +100,7 @@ juce::String PluginParameters::Entry::validTexts() const
     if (! items.isEmpty())
         return "valid choices: " + items.joinIntoString (", ");
 
-    return "valid: a number from " + minimumText + " to " + maximumText;
+    return "valid: a number from " + juce::String (range.start, 2) + " to " + juce::String (range.end, 2);
 }
 
 const PluginParameters::Entry& PluginParameters::find (const juce::String& textId) const
@@ -101,20 +112,16 @@ const PluginParameters::Entry& PluginParameters::find (const juce::String& textI
     throw RenderError ("unknown parameter \"" + shownValue (textId) + "\"; valid IDs: " + textIds().joinIntoString (", "));
 }
 
-float PluginParameters::valueFor (const Entry& entry, const juce::String& text) const
+float PluginParameters::valueFor (const Entry& entry, const juce::String& text)
 {
-    auto& parameter = *entry.parameter;
-
     if (! entry.items.isEmpty())
     {
-        // An item text must survive the plug-in's conversion unchanged; an
-        // unknown text would silently become the first item.
-        const auto value = parameter.getValueForText (text);
+        const auto index = entry.items.indexOf (text);
 
-        if (parameter.getText (value, 256) != text)
+        if (index < 0)
             throw RenderError (entry.textId + ": \"" + shownValue (text) + "\" is not a choice; " + entry.validTexts());
 
-        return value;
+        return (float) index / (float) (entry.items.size() - 1);
     }
 
     const auto number = parseNumber (text);
@@ -122,11 +129,10 @@ float PluginParameters::valueFor (const Entry& entry, const juce::String& text) 
     if (! number)
         throw RenderError (entry.textId + ": \"" + shownValue (text) + "\" is not a number; " + entry.validTexts());
 
-    if (! (*number >= entry.minimum && *number <= entry.maximum))
+    if (! (*number >= entry.range.start && *number <= entry.range.end))
         throw RenderError (entry.textId + ": " + shownValue (text) + " is out of range; " + entry.validTexts());
 
-    // As plain decimals, which the plug-in's own text conversion reads as the same number.
-    return parameter.getValueForText (plainDecimal (*number));
+    return ControlValues::normalised (*ControlValues::find (entry.textId), *number);
 }
 
 void PluginParameters::apply (const std::vector<std::pair<juce::String, juce::String>>& settings)
@@ -157,6 +163,16 @@ int PluginParameters::currentIndex (const juce::String& textId) const
 
     const auto last = entry.items.size() - 1;
     return juce::jlimit (0, last, juce::roundToInt (entry.parameter->getValue() * (float) last));
+}
+
+float PluginParameters::currentValue (const juce::String& textId) const
+{
+    const auto& entry = find (textId);
+
+    if (! entry.items.isEmpty())
+        throw RenderError ("\"" + textId + "\" is a choice, not a number");
+
+    return entry.range.snapToLegalValue (entry.range.convertFrom0to1 (entry.parameter->getValue()));
 }
 
 juce::String PluginParameters::describe() const

@@ -4,7 +4,7 @@
 #include "RenderError.h"
 #include "StepTimeline.h"
 #include "TextNumbers.h"
-#include "plugin/ParameterLayout.h"
+#include "engine/ParameterFacts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OutputFile.h"
+#include "io/OutputFile.h"
 #include "StepTimeline.h"
 #include "WaveformPeaks.h"
 

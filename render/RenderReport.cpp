@@ -1,7 +1,7 @@
 #include "RenderReport.h"
 
 #include "TextNumbers.h"
-#include "plugin/ParameterLayout.h"
+#include "engine/ParameterFacts.h"
 
 namespace
 {
@@ -33,7 +33,7 @@ ClockSettings clockSettingsFor (const PluginParameters& parameters, double sampl
     ClockSettings clock;
     clock.sampleRate = sampleRate;
     clock.stepsPerBeat = OrvantiParameters::options[OrvantiParameters::rateOption].items.meaningOf (parameters.currentIndex ("rate"));
-    clock.bpm = hostClock ? hostBpm : parseNumber (parameters.currentText ("tempo")).value_or (120.0);
+    clock.bpm = hostClock ? hostBpm : (double) parameters.currentValue ("tempo");
     clock.startPosition = hostClock ? startPpq * clock.stepsPerBeat : 0.0;
 
     for (int n = 1; n <= OrvantiParameters::numSteps; ++n)

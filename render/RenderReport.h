@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PluginParameters.h"
-#include "SampleFormat.h"
+#include "io/SampleFormat.h"
 #include "StepTimeline.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

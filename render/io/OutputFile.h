@@ -1,8 +1,12 @@
 #pragma once
 
+#include "CheckedFileStream.h"
+
 #include <juce_core/juce_core.h>
 
 #include <sys/types.h>
+
+#include <vector>
 
 /** A file the renderer writes, replaced only whole: written to a temporary
     file in the same folder, then put in place by place(). Until then (on any
@@ -52,8 +56,6 @@ public:
     const juce::File& path() const { return given; }
 
 private:
-    class Stream;
-
     juce::File given, target;
     bool overwrite = false, replacing = false;
     mode_t mode = 0;
@@ -62,7 +64,7 @@ private:
 
     juce::String temporaryPath;
     int cleanupSlot = -1;
-    std::unique_ptr<Stream> stream;
+    std::unique_ptr<CheckedFileStream> stream;
 
     enum class Placed
     {
@@ -82,20 +84,7 @@ private:
     void placeOverExisting();
 };
 
-/** Where a path leads, as a file system sees it: the file's own device and
-    inode where it exists, else its folder's device and inode and its name.
-    Two paths are the same file when their identities are equal, whatever
-    links, relative parts or mounts lead to them. */
-struct PathIdentity
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    juce::String name; // empty for an existing file
-
-    static PathIdentity of (const juce::File& path);
-    bool operator== (const PathIdentity& other) const { return device == other.device && inode == other.inode && name == other.name; }
-};
-
-/** Whether the two paths name the same file, through links, relative parts
-    and bind mounts. */
-bool isSameFile (const juce::File& a, const juce::File& b);
+/** Puts every finished file in place, or none: if one cannot be placed, those placed
+    before it are taken back out, so every path holds what it held. Finishes each file
+    first; Ctrl-C waits until the placing is done. Throws RenderError. */
+void placeAll (const std::vector<OutputFile*>& files);

@@ -1,4 +1,4 @@
-#include "AudioOutput.h"
+#include "AudioFileWriter.h"
 
 #include "RenderError.h"
 

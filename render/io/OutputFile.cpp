@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "InterruptCleanup.h"
+#include "PathIdentity.h"
 #include "RenderError.h"
 
 #include <cerrno>
@@ -14,34 +15,6 @@
 namespace
 {
 juce::String errorText (int error) { return std::strerror (error); }
-
-/** Where a path leads once every symbolic link on it is followed; a dangling
-    link leads to the file it names, which will be created. */
-juce::File followLinks (const juce::File& path)
-{
-    auto current = path;
-
-    for (int hop = 0; hop < 40; ++hop)
-    {
-        struct stat info
-        {
-        };
-
-        if (::lstat (current.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
-            return current;
-
-        char target[PATH_MAX];
-        const auto length = ::readlink (current.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
-
-        if (length < 0)
-            return current;
-
-        target[length] = 0;
-        current = current.getParentDirectory().getChildFile (juce::String::fromUTF8 (target));
-    }
-
-    throw RenderError ("cannot write " + path.getFullPathName() + ": too many levels of symbolic links");
-}
 
 juce::String kindOf (mode_t mode)
 {
@@ -93,125 +66,6 @@ juce::String temporaryNameFor (const juce::File& target, juce::Random& random)
     return target.getParentDirectory().getChildFile ("." + base + suffix).getFullPathName();
 }
 } // namespace
-
-/** A buffered stream over a file descriptor that checks every write: the
-    first failure is kept, and every later write refused. */
-class OutputFile::Stream final : public juce::OutputStream
-{
-public:
-    explicit Stream (int fileDescriptor)
-        : fd (fileDescriptor)
-    {
-        buffer.ensureSize (bufferSize);
-    }
-
-    ~Stream() override
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    void flush() override { drain(); }
-
-    bool setPosition (juce::int64 newPosition) override
-    {
-        if (! drain())
-            return false;
-
-        if (::lseek (fd, newPosition, SEEK_SET) < 0)
-            return record (errno);
-
-        position = newPosition;
-        return true;
-    }
-
-    juce::int64 getPosition() override { return position + (juce::int64) used; }
-
-    bool write (const void* data, size_t numBytes) override
-    {
-        if (error != 0)
-            return false;
-
-        if (used + numBytes > bufferSize && ! drain())
-            return false;
-
-        if (numBytes >= bufferSize)
-            return writeAll (data, numBytes);
-
-        std::memcpy (static_cast<char*> (buffer.getData()) + used, data, numBytes);
-        used += numBytes;
-        return true;
-    }
-
-    /** Drains, syncs and closes; false (with failure() set) if any of it failed. */
-    bool close()
-    {
-        drain();
-
-        if (error == 0 && ::fsync (fd) != 0)
-            record (errno);
-
-        if (::close (fd) != 0 && error == 0)
-            record (errno);
-
-        fd = -1;
-        return error == 0;
-    }
-
-    int descriptor() const { return fd; }
-    int failure() const { return error; }
-
-private:
-    static constexpr size_t bufferSize = 1 << 16;
-
-    bool drain()
-    {
-        if (used == 0 || error != 0)
-            return error == 0;
-
-        const auto ok = writeAll (buffer.getData(), used);
-        used = 0;
-        return ok;
-    }
-
-    bool writeAll (const void* data, size_t numBytes)
-    {
-        const auto* bytes = static_cast<const char*> (data);
-
-        while (numBytes > 0)
-        {
-            const auto written = ::write (fd, bytes, numBytes);
-
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-
-                return record (errno);
-            }
-
-            bytes += written;
-            numBytes -= (size_t) written;
-            position += written;
-        }
-
-        return true;
-    }
-
-    bool record (int errorNumber)
-    {
-        if (error == 0)
-            error = errorNumber;
-
-        return false;
-    }
-
-    int fd;
-    int error = 0;
-    juce::int64 position = 0;
-    juce::MemoryBlock buffer;
-    size_t used = 0;
-};
 
 OutputFile::OutputFile (const juce::File& path, bool overwriteExisting, const juce::String& what)
     : given (path)
@@ -268,7 +122,7 @@ juce::OutputStream& OutputFile::open()
                 [[maybe_unused]] const auto ignored = ::fchown (fd, owner, group);
             }
 
-            stream = std::make_unique<Stream> (fd);
+            stream = std::make_unique<CheckedFileStream> (fd);
             return *stream;
         }
 
@@ -470,24 +324,30 @@ void OutputFile::removeTemporary()
     temporaryPath.clear();
 }
 
-PathIdentity PathIdentity::of (const juce::File& path)
+void placeAll (const std::vector<OutputFile*>& files)
 {
-    const auto target = followLinks (path);
-    struct stat info
+    for (auto* file : files)
+        file->finish();
+
+    const InterruptCleanup::Deferred deferred;
+    std::vector<OutputFile*> placed;
+
+    try
     {
-    };
+        for (auto* file : files)
+        {
+            file->place();
+            placed.push_back (file);
+        }
+    }
+    catch (...)
+    {
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+            (*it)->undo();
 
-    if (::stat (target.getFullPathName().toRawUTF8(), &info) == 0)
-        return { info.st_dev, info.st_ino, {} };
+        throw;
+    }
 
-    if (::stat (target.getParentDirectory().getFullPathName().toRawUTF8(), &info) == 0)
-        return { info.st_dev, info.st_ino, target.getFileName() };
-
-    // No folder: only the path itself tells.
-    return { 0, 0, target.getFullPathName() };
-}
-
-bool isSameFile (const juce::File& a, const juce::File& b)
-{
-    return PathIdentity::of (a) == PathIdentity::of (b);
+    for (auto* file : placed)
+        file->settle();
 }

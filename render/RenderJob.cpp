@@ -1,0 +1,208 @@
+#include "RenderJob.h"
+
+#include "DemoRiff.h"
+#include "HostedPlugin.h"
+#include "ProgressBar.h"
+#include "RenderError.h"
+#include "RenderPlot.h"
+#include "RenderReport.h"
+#include "io/PathIdentity.h"
+
+#include <iostream>
+#include <limits>
+
+namespace
+{
+juce::File absoluteFile (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+juce::File pathOrNone (const juce::String& path)
+{
+    return path.isNotEmpty() ? absoluteFile (path) : juce::File();
+}
+} // namespace
+
+RenderJob::RenderJob (const RenderOptions& optionsIn)
+    : options (optionsIn)
+{
+}
+
+RenderJob::~RenderJob() = default;
+
+int RenderJob::run()
+{
+    // A wrong bundle fails first, then a wrong file name, before the plug-in loads.
+    bundle = resolvePluginBundle (options.pluginPath);
+    const auto listing = options.listParameters;
+
+    if (! listing)
+        plan();
+
+    load();
+
+    if (listing)
+    {
+        std::cout << parameters->describe();
+        return 0;
+    }
+
+    check();
+    render();
+    commit();
+    report();
+    return 0;
+}
+
+//==============================================================================
+void RenderJob::plan()
+{
+    inputFile = absoluteFile (options.inputPath);
+    input = options.demo ? makeBufferInput (DemoRiff::render (options.demoBars), DemoRiff::sampleRate, { 24, false })
+                         : openAudioInput (inputFile);
+
+    const auto audioPath = absoluteFile (options.outputPath);
+    const auto plotPath = pathOrNone (options.plotPath);
+    const auto inputCopyPath = pathOrNone (options.inputCopyPath);
+
+    const std::pair<juce::File, const char*> files[] { { audioPath, "the output" }, { plotPath, "the --plot file" }, { inputCopyPath, "the --write-input file" } };
+
+    if (! options.demo)
+        for (const auto& [file, what] : files)
+            if (file != juce::File() && isSameFile (file, inputFile))
+                throw RenderError (juce::String (what) + " would overwrite the input " + inputFile.getFullPathName() + "; choose another path");
+
+    if ((plotPath != juce::File() && isSameFile (plotPath, audioPath)) || (inputCopyPath != juce::File() && isSameFile (inputCopyPath, audioPath))
+        || (plotPath != juce::File() && inputCopyPath != juce::File() && isSameFile (plotPath, inputCopyPath)))
+        throw RenderError ("the output, --plot and --write-input need three different paths");
+
+    // What is at a path is checked before its name: a device is refused as one.
+    const auto checkedOutput = [this] (const juce::File& path, const char* what)
+    {
+        Output output;
+        output.file = std::make_unique<OutputFile> (path, options.overwrite, what);
+        output.type = audioFileTypeFor (path, what);
+        output.format = writtenFormatFor (output.type, input->format);
+        return output;
+    };
+
+    audio = checkedOutput (audioPath, "the output");
+
+    if (inputCopyPath != juce::File())
+        inputCopy = checkedOutput (inputCopyPath, "the --write-input file");
+
+    if (plotPath != juce::File())
+        plot = std::make_unique<OutputFile> (plotPath, options.overwrite, "the --plot file");
+
+    const auto sampleRate = input->sampleRate;
+    plotStart = (juce::int64) std::llround (options.plotRange.start * sampleRate);
+    plotEnd = options.plotRange.end ? (juce::int64) std::llround (*options.plotRange.end * sampleRate) : std::numeric_limits<juce::int64>::max();
+}
+
+void RenderJob::load()
+{
+    plugin = loadPlugin (bundle, input != nullptr ? input->sampleRate : 48000.0, options.blockSize);
+    parameters = std::make_unique<PluginParameters> (*plugin);
+    parameters->apply (options.settings);
+}
+
+void RenderJob::check()
+{
+    hostClock = parameters->currentIndex (OrvantiParameters::options[OrvantiParameters::clockOption].id) == OrvantiParameters::hostClock;
+
+    if (! hostClock && (options.hostBpm || options.startPpq))
+        throw RenderError ("--host-bpm and --start-ppq apply only with --clock host");
+
+    hostBpm = options.hostBpm.value_or (120.0);
+    startPpq = options.startPpq.value_or (0.0);
+
+    tail = options.appendTail ? (juce::int64) juce::roundToInt (plugin->getTailLengthSeconds() * input->sampleRate) : 0;
+    knownLength = input->length ? std::optional<juce::int64> (*input->length + tail) : std::nullopt;
+
+    if (! knownLength)
+        return;
+
+    if (plot != nullptr)
+        plotSamplesWithin (*knownLength);
+
+    checkLengthFits (*audio.file, audio.type, *knownLength, input->numChannels, audio.format);
+
+    if (inputCopy.file != nullptr)
+        checkLengthFits (*inputCopy.file, inputCopy.type, *input->length, input->numChannels, inputCopy.format);
+}
+
+void RenderJob::render()
+{
+    const auto sampleRate = input->sampleRate;
+    const auto numChannels = input->numChannels;
+
+    setMainBuses (*plugin, numChannels);
+    plugin->setNonRealtime (true);
+
+    playHead = std::make_unique<TransportPlayHead> (sampleRate, hostBpm, startPpq);
+    plugin->setPlayHead (playHead.get());
+    plugin->prepareToPlay (sampleRate, options.blockSize);
+
+    audioWriter = std::make_unique<AudioFileWriter> (*audio.file, audio.type, sampleRate, numChannels, audio.format, options.blockSize);
+
+    if (inputCopy.file != nullptr)
+        inputCopyWriter = std::make_unique<AudioFileWriter> (*inputCopy.file, inputCopy.type, sampleRate, numChannels, inputCopy.format, options.blockSize);
+
+    WaveformPeaks inputPeaks (plotStart, plotEnd), outputPeaks (plotStart, plotEnd);
+
+    {
+        const auto seconds = knownLength ? std::optional<double> ((double) *knownLength / sampleRate) : std::nullopt;
+        ProgressBar progress (knownLength, sampleRate, wantsProgressBar (seconds));
+        totals = renderThrough (*plugin, *input, tail, options.blockSize, playHead.get(), { *audioWriter, inputCopyWriter.get(), inputPeaks, outputPeaks, progress });
+    }
+
+    plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
+
+    audioWriter->finish();
+
+    if (inputCopyWriter != nullptr)
+        inputCopyWriter->finish();
+
+    const auto clock = clockSettingsFor (*parameters, sampleRate, hostClock, hostBpm, startPpq);
+    timeline = buildStepTimeline (clock, totals.length);
+
+    if (plot != nullptr)
+        RenderPlot::write (*plot,
+            { inputPeaks,
+                outputPeaks,
+                plotSamplesWithin (totals.length),
+                sampleRate,
+                *timeline,
+                "The Orvanti: " + (options.demo ? juce::String ("built-in demo riff") : inputFile.getFileName()),
+                plotSettingsText (*parameters, clock, hostClock, startPpq) });
+}
+
+void RenderJob::commit()
+{
+    std::vector<OutputFile*> files;
+
+    for (auto* file : { audio.file.get(), inputCopy.file.get(), plot.get() })
+        if (file != nullptr)
+            files.push_back (file);
+
+    placeAll (files);
+}
+
+void RenderJob::report() const
+{
+    if (! options.settings.empty())
+        std::cout << settingsLine (*parameters, options.settings) << "\n";
+
+    std::cout << summaryLine ({ audio.file->path(), input->sampleRate, input->numChannels, totals.length, input->format, audioWriter->format, totals.input, totals.output, audioWriter->clippedSamples }, *timeline)
+              << std::endl;
+}
+
+juce::Range<juce::int64> RenderJob::plotSamplesWithin (juce::int64 length) const
+{
+    if (plotStart >= length)
+        throw RenderError ("--plot-range starts at " + juce::String (options.plotRange.start) + " s, but the render ends at " + juce::String ((double) length / input->sampleRate, 2) + " s");
+
+    return { plotStart, juce::jmin (length, plotEnd) };
+}
