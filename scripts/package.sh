@@ -6,14 +6,15 @@
 #   TheOrvanti-<v>-windows-x64.zip         the Windows bundle, by hand
 #   the-orvanti_<v>_amd64.deb              Debian package
 #   the-orvanti-<v>-linux-x86_64.tar.gz    the Linux bundles and programs, with install.sh
-#   the-orvanti-<v>-source.tar.gz          git archive of HEAD
+#   the-orvanti-<v>-source.tar.gz          the files of HEAD (of this tree, in an unpacked source archive)
 #   SHA256SUMS
 # The version is the project's (CMakeLists.txt, through the build's cache).
 # Every file time is the commit's time and every archive lists its files in
-# name order, so two runs on one commit and one build give the same bytes.
+# name order, so two runs on one commit and one build give the same bytes,
+# in a git checkout or in the source archive unpacked.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)"
 cd "$root"
 out="$root/dist"
 linuxBuild="$root/build"
@@ -45,12 +46,24 @@ windowsVst3="$windowsBuild/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"
 for f in "$vst3" "$lv2" "$app" "$render" "$windowsVst3"; do
     [ -e "$f" ] || { echo "package.sh: $f is missing (build both Release builds first)" >&2; exit 1; }
 done
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-    echo "package.sh: note: the work tree has uncommitted changes; the source archive holds HEAD only" >&2
+# The commit's time and ID: from git in a checkout of this tree; in an
+# unpacked source archive (which may lie inside another checkout), from
+# packaging/source-commit, which git archive fills in (.gitattributes).
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+    fromGit=1
+    read -r commitTime commitId < <(git log -1 --format='%ct %H')
+    if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+        echo "package.sh: note: the work tree has uncommitted changes; the source archive holds HEAD only" >&2
+    fi
+else
+    fromGit=0
+    read -r commitTime commitId < packaging/source-commit || true
+    case "$commitTime" in
+        "" | *[!0-9]*) echo "package.sh: $root is neither a git checkout nor an unpacked source archive (packaging/source-commit names no commit)" >&2; exit 1 ;;
+    esac
 fi
 
-export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
-SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+export SOURCE_DATE_EPOCH="$commitTime" TZ=UTC LC_ALL=C
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
@@ -166,9 +179,25 @@ bash packaging/windows/make-installer.sh "$zipTree/The Orvanti.vst3" "$version" 
     "$zipTree/THIRD-PARTY.md" "$out/$windowsName-setup.exe"
 
 #------------------------------------------------------------------------------
-git archive --format=tar --prefix="the-orvanti-$version/" HEAD | gzip -9n > "$out/the-orvanti-$version-source.tar.gz"
+# The source: HEAD's files, or in an unpacked archive the tree's but those
+# .gitignore leaves out (the builds, .deps, dist), as git lists them for a
+# throwaway repository. Written like the other archives, so an archive's
+# package.sh makes that archive again.
+sourceName="the-orvanti-$version"
+sourceTree="$work/$sourceName"
+mkdir -p "$sourceTree"
+if [ "$fromGit" -eq 1 ]; then
+    git archive --format=tar HEAD | tar -x -C "$sourceTree"
+else
+    git init -q --bare "$work/listing.git"
+    git --git-dir="$work/listing.git" --work-tree="$root" ls-files -z --others --exclude-standard |
+        tar -C "$root" --null -T - -cf - | tar -x -C "$sourceTree"
+fi
+mapfile -t programs < <(find "$sourceTree" -type f -perm -u+x)
+normalise "$sourceTree" "${programs[@]}"
+tarball "$sourceName" "$out/$sourceName-source.tar.gz"
 
 (cd "$out" && sha256sum "$windowsName-setup.exe" "$windowsName.zip" "the-orvanti_${version}_amd64.deb" \
     "$linuxName.tar.gz" "the-orvanti-$version-source.tar.gz" > SHA256SUMS)
 (cd "$out" && cut -d' ' -f3 SHA256SUMS | xargs -d '\n' du -k --apparent-size | sed 's/^/  KiB /')
-echo "package.sh: $out"
+echo "package.sh: $out (commit $commitId)"
