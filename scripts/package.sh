@@ -36,6 +36,7 @@ version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linuxBuild/CMakeCache.
 [ -n "$version" ] || { echo "package.sh: no configured Linux build in $linuxBuild (run scripts/build.sh)" >&2; exit 1; }
 windowsVersion="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windowsBuild/CMakeCache.txt" 2>/dev/null || true)"
 [ "$windowsVersion" = "$version" ] || { echo "package.sh: the Windows build in $windowsBuild is not of version $version (run scripts/build-windows.sh)" >&2; exit 1; }
+windowsDownloads="$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$windowsBuild/CMakeCache.txt")/.deps/windows/downloads"
 
 artefacts="$linuxBuild/Orvanti_artefacts/Release"
 vst3="$artefacts/VST3/The Orvanti.vst3"
@@ -86,7 +87,8 @@ tarball()
 # THIRD-PARTY.md, with the exact Debian packages this release was built from:
 # the shared libraries that the given Linux binaries link (from the machine's
 # installed packages) and what the Windows module links statically (the
-# compiler, and the sources scripts/setup.sh fetched into .deps/windows).
+# compiler, and the sources scripts/setup.sh fetched into .deps/windows of the
+# tree that configured the Windows build, which need not be this one).
 # shellcheck disable=SC2016 # Markdown's backquotes, not the shell's
 thirdParty()
 {
@@ -101,7 +103,7 @@ thirdParty()
     done
     printf '\nWindows, linked statically:\n\n| Debian package | version |\n|---|---|\n'
     dpkg-query -W -f='| `${source:Package}` (`${Package}`) | ${Version} |\n' g++-mingw-w64-x86-64-posix
-    for file in "$root"/.deps/windows/downloads/*.dsc "$root"/.deps/windows/downloads/*.deb; do
+    for file in "$windowsDownloads"/*.dsc "$windowsDownloads"/*.deb; do
         [ -e "$file" ] || continue
         basename "$file" | sed -E 's/^([^_]+)_([^_]+)(_[^_]+)?\.(dsc|deb)$/| `\1` | \2 |/'
     done
