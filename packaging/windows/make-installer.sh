@@ -37,6 +37,7 @@ files="$work/uninstall-files.nsh"
     find . -mindepth 1 -type d | LC_ALL=C sort -r | sed -e 's|^\./||' -e 's|/|\\|g' -e 's|.*|    RMDir "$COMMONFILES64\\VST3\\The Orvanti.vst3\\&"|'
     echo '    RMDir "$COMMONFILES64\VST3\The Orvanti.vst3"'
 ) > "$files"
-sizeKiB="$(du -sk --apparent-size "$bundle" | cut -f1)"
+# The bytes of the bundle's files, rounded up to KiB (du would add its folders').
+sizeKiB="$(find "$bundle" -type f -printf '%s\n' | awk '{ s += $1 } END { print int((s + 1023) / 1024) }')"
 makensis -V2 -NOCD -DVERSION="$version" -DBUNDLE="$bundle" -DLICENSE="$licence" -DTHIRD_PARTY="$thirdParty" \
     -DSIZE_KB="$sizeKiB" -DFILES="$files" -DICON="$work/the-orvanti.ico" -DOUTFILE="$out" "$here/installer.nsi" >/dev/null
