@@ -105,6 +105,7 @@ echo "$newerKey" | grep -q "DisplayVersion.*$newerVersion" || { echo "the newer 
 status=0
 "$wine" "$setup" /S || status=$?
 waitForWine
-[ "$status" -eq 1638 ] || { echo "over $newerVersion, the $version installer exited with $status, not 1638" >&2; exit 1; }
+# Wine hands the shell the exit code's low byte, as Unix keeps it.
+[ "$status" -eq $((1638 & 255)) ] || { echo "over $newerVersion, the $version installer exited with $status, not 1638 (& 255)" >&2; exit 1; }
 [ "$(snapshot)" = "$newerFiles" ] || { echo "the refused install changed the files:" >&2; diff <(echo "$newerFiles") <(snapshot) >&2; exit 1; }
 [ "$("$wine" reg query "$key" /reg:64)" = "$newerKey" ] || { echo "the refused install changed the uninstall key" >&2; exit 1; }
