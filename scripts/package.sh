@@ -141,8 +141,12 @@ for size in 16 24 32 48 64 128 256; do
     mkdir -p "$deb/usr/share/icons/hicolor/${size}x$size/apps"
     rsvg-convert -w "$size" -h "$size" packaging/the-orvanti.svg -o "$deb/usr/share/icons/hicolor/${size}x$size/apps/the-orvanti.png"
 done
+# The man pages' header with this release's version and the commit's date.
 for page in orvanti-render the-orvanti; do
-    gzip -9n < "packaging/linux/$page.1" > "$deb/usr/share/man/man1/$page.1.gz"
+    sed "1s/^\(\.TH [^ ]* 1\) \"\" \"The Orvanti\"/\1 \"$(date -d "@$SOURCE_DATE_EPOCH" +%F)\" \"The Orvanti $version\"/" \
+        "packaging/linux/$page.1" > "$work/$page.1"
+    grep -q "^\.TH .* \"The Orvanti $version\"" "$work/$page.1" || { echo "package.sh: packaging/linux/$page.1 has no .TH line to date" >&2; exit 1; }
+    gzip -9n < "$work/$page.1" > "$deb/usr/share/man/man1/$page.1.gz"
 done
 gzip -9n < "$tree/THIRD-PARTY.md" > "$doc/THIRD-PARTY.md.gz"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -R -d "@$SOURCE_DATE_EPOCH")/" packaging/debian/changelog.in | gzip -9n > "$doc/changelog.gz"
@@ -157,8 +161,26 @@ depends="$(cd "$work/shlibs" && dpkg-shlibdeps -O "$deb/usr/bin/orvanti-render" 
     "$deb/usr/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" \
     "$deb/usr/lib/lv2/The Orvanti.lv2/libThe Orvanti.so" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# And what JUCE opens with dlopen (X11 and its extensions; the app's JACK):
+# the sonames in the binaries' strings that they do not link, each with its
+# package's shlibs entry. JACK is recommended: the app runs on ALSA without it.
+binaries=("$deb/usr/bin/orvanti-render" "$deb/usr/bin/the-orvanti"
+    "$deb/usr/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" "$deb/usr/lib/lv2/The Orvanti.lv2/libThe Orvanti.so")
+recommends=""
+while read -r lib; do
+    owner="$(dpkg -S "x86_64-linux-gnu/$lib" 2>/dev/null | grep -m 1 "/x86_64-linux-gnu/$lib\$" | cut -d: -f1)"
+    entry="$(dpkg-query --control-show "$owner" shlibs 2>/dev/null |
+        awk -v name="${lib%%.so.*}" -v major="${lib##*.so.}" '$1 == name && $2 == major { $1 = $2 = ""; print substr($0, 3); exit }')"
+    [ -n "$entry" ] || { echo "package.sh: no installed package's shlibs names $lib, which the binaries open" >&2; exit 1; }
+    case "$lib" in
+        libjack.so.*) recommends="${recommends:+$recommends, }$entry" ;;
+        *) depends="$depends, $entry" ;;
+    esac
+done < <(comm -23 <(strings -a "${binaries[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u) \
+    <(objdump -p "${binaries[@]}" | awk '/NEEDED/ { print $2 }' | sort -u))
+[ -n "$recommends" ] || { echo "package.sh: the app opens no JACK library" >&2; exit 1; }
 installedSize="$(du -sk --apparent-size --exclude=DEBIAN "$deb" | cut -f1)"
-sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installedSize/" -e "s/@DEPENDS@/$depends/" \
+sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installedSize/" -e "s/@DEPENDS@/$depends/" -e "s/@RECOMMENDS@/$recommends/" \
     packaging/debian/control.in > "$deb/DEBIAN/control"
 (cd "$deb" && find usr -type f | sort | xargs -d '\n' md5sum) > "$deb/DEBIAN/md5sums"
 normalise "$deb" "$deb/usr/bin/orvanti-render" "$deb/usr/bin/the-orvanti"
