@@ -32,7 +32,7 @@ depends="$(dpkg-deb -f "$deb" Depends)" recommends="$(dpkg-deb -f "$deb" Recomme
 for lib in $(strings -a "${binaries[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u); do
     owner="$(dpkg -S "x86_64-linux-gnu/$lib" | grep -m 1 "/x86_64-linux-gnu/$lib\$" | cut -d: -f1)"
     case "$lib" in libjack.so.*) field="$recommends" ;; *) field="$depends" ;; esac
-    echo "$field" | sed 's/[,|]/\n/g' | grep -qE "^ *$owner( |\$)" || { echo "$lib (of $owner) is not among: $field" >&2; exit 1; }
+    echo "$field" | sed 's/[,|]/\n/g' | awk '{ print $1 }' | grep -qxF "$owner" || { echo "$lib (of $owner) is not among: $field" >&2; exit 1; }
 done
 for f in "usr/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" "usr/lib/lv2/The Orvanti.lv2/manifest.ttl" \
          usr/bin/the-orvanti usr/share/man/man1/orvanti-render.1.gz usr/share/man/man1/the-orvanti.1.gz \
