@@ -49,9 +49,14 @@ if (TARGET Orvanti_Standalone)
         "${CMAKE_CURRENT_LIST_DIR}/../standalone/DisplayCheck.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/../standalone/BoundedRead.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/../standalone/SettingsFileCheck.cpp"
-        "${CMAKE_CURRENT_LIST_DIR}/../standalone/SettingsStore.cpp")
+        "${CMAKE_CURRENT_LIST_DIR}/../standalone/SettingsStore.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/../standalone/WindowIcon.cpp")
     target_sources (Orvanti_Standalone PRIVATE ${ORVANTI_STANDALONE_SOURCES})
     orvanti_mark_own_sources (${ORVANTI_STANDALONE_SOURCES})
+    # The window's icon is the product icon the packages install.
+    juce_add_binary_data (orvanti_window_icon HEADER_NAME OrvantiIcon.h NAMESPACE OrvantiIcon
+        SOURCES "${CMAKE_CURRENT_LIST_DIR}/../packaging/the-orvanti.svg")
+    target_link_libraries (Orvanti_Standalone PRIVATE orvanti_window_icon)
     # The app's own main() answers --help and checks the display before JUCE starts.
     target_compile_definitions (Orvanti_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1 JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
 

@@ -22,6 +22,7 @@
 #include "SettingsFileCheck.h"
 #include "SettingsLocation.h"
 #include "SettingsStore.h"
+#include "WindowIcon.h"
 
 #include <cerrno>
 #include <csignal>
@@ -67,6 +68,10 @@ public:
         const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
         mainWindow = std::make_unique<OrvantiStandaloneWindow> (getApplicationName(), background, std::move (holder));
         mainWindow->setVisible (true);
+
+        // On the window itself (not the title bar JUCE draws), for the taskbar.
+        if (auto* peer = mainWindow->getPeer())
+            peer->setIcon (orvantiWindowIcon());
     }
 
     // Every way out (the close button, the quit command, SIGINT, SIGTERM) ends

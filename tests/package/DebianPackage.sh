@@ -54,16 +54,23 @@ desktop-file-validate "$root/usr/share/applications/the-orvanti.desktop"
 grep -qx 'Exec=the-orvanti' "$root/usr/share/applications/the-orvanti.desktop"
 
 # The desktop entry's StartupWMClass is the class of the packaged app's window
-# (on the display the tests run under), so that a taskbar groups it with the entry.
+# (on the display the tests run under), so that a taskbar groups it with the entry,
+# and the window carries the product icon (_NET_WM_ICON: width 256, height 256, pixels)
+# for the taskbar to show.
 wmClass="$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/the-orvanti.desktop")"
 HOME="$work/app-home" "$root/usr/bin/the-orvanti" > "$work/app.log" 2>&1 &
 app=$!
 window="$(timeout 20 xdotool search --sync --pid "$app" --name '^The Orvanti$' | head -1 || true)"
 windowClass="$(xprop -id "${window:-0}" WM_CLASS 2>/dev/null || true)"
+windowIcon="$(xprop -id "${window:-0}" -notype 32c _NET_WM_ICON 2>/dev/null | head -c 200 || true)"
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 [ "$windowClass" = "WM_CLASS(STRING) = \"$wmClass\", \"$wmClass\"" ] ||
     { echo "StartupWMClass=$wmClass, but the app's window has ${windowClass:-no class (no window)}" >&2; cat "$work/app.log" >&2; exit 1; }
+case "$windowIcon" in
+    "_NET_WM_ICON = 256, 256, "*) ;;
+    *) echo "the app's window has no 256-pixel icon: ${windowIcon:-none}" >&2; exit 1 ;;
+esac
 
 render="$root/usr/bin/orvanti-render"
 [ "$("$render" --version)" = "orvanti-render $version" ] || { echo "--version says: $("$render" --version)" >&2; exit 1; }
