@@ -163,9 +163,25 @@ Recording readOutput (const juce::File& file)
     return r;
 }
 
-/** The LV2's output through the script host: the transport announced where it changes, and
+/** How the script host announces the transport: where it changes (and, with `everyCycleTicks`
+    above 0, in every cycle rounded to that many ticks a quarter note, as Ardour does), with or
+    without time:beat. */
+struct Announcing
+{
+    const char* name;
+    bool withBeat;
+    int everyCycleTicks;
+};
+
+const Announcing announcings[] {
+    { "bar and barBeat where it changes", false, 0 },
+    { "with time:beat", true, 0 },
+    { "in every cycle, rounded to 1/1920 quarter", false, 1920 },
+};
+
+/** The LV2's output through the script host: the transport announced as `announcing` says, and
     restated `restatedAt` frames into every `restateEvery`th block if that is above 0. */
-Recording renderThroughHost (const WorkFolder& work, const Transport& t, bool withBeat, int restateEvery = 0, int restatedAt = 0)
+Recording renderThroughHost (const WorkFolder& work, const Transport& t, const Announcing& announcing, int restateEvery = 0, int restatedAt = 0)
 {
     const auto input = work.file ("input.raw"), output = work.file ("output.raw");
     if (! input.existsAsFile())
@@ -173,7 +189,8 @@ Recording renderThroughHost (const WorkFolder& work, const Transport& t, bool wi
     output.deleteFile();
 
     juce::String script;
-    script << "rate " << sampleRate << "\nblock " << blockSize << "\nbeat " << (withBeat ? 1 : 0) << "\nopen\n";
+    script << "rate " << sampleRate << "\nblock " << blockSize << "\nbeat " << (announcing.withBeat ? 1 : 0)
+           << "\nevery " << announcing.everyCycleTicks << "\nopen\n";
     for (const auto& [id, plain] : settings())
         script << "set " << id << " " << plain << "\n";
     for (size_t i = 0; i < t.segments.size(); ++i)
@@ -227,6 +244,9 @@ const Transport transports[] {
     { "stop and restart", { { 0, true, 0.0, 120.0 }, { 192000, false, 8.0, 120.0 }, { 384000, true, 8.0, 120.0 } } },
     { "tempo 120 to 90", { { 0, true, 0.0, 120.0 }, { 384000, true, 16.0, 90.0 } } },
     { "6/8 at 100 quarter notes a minute", { { 0, true, 0.0, 100.0, 6, 8 } } },
+    { "7/8 at 100, a locate into bar 3", { { 0, true, 0.0, 100.0, 7, 8 }, { 384000, true, 8.5, 100.0, 7, 8 } } },
+    { "12/8 at 140", { { 0, true, 0.0, 140.0, 12, 8 } } },
+    { "2/2 at 90, a locate to its second beat", { { 0, true, 0.0, 90.0, 2, 2 }, { 384000, true, 14.0, 90.0, 2, 2 } } },
 };
 } // namespace
 
@@ -240,10 +260,10 @@ TEST (Lv2ScriptHost, HostClockFollowsATransportAnnouncedOnlyWhereItChangesBitFor
         ASSERT_EQ (vst3.size(), numSamples);
         EXPECT_EQ (drySamplesWhileRolling (vst3, t), 0);
 
-        for (const bool withBeat : { false, true })
+        for (const auto& announcing : announcings)
         {
-            SCOPED_TRACE (withBeat ? "with time:beat" : "bar and barBeat only");
-            const auto lv2 = renderThroughHost (work, t, withBeat);
+            SCOPED_TRACE (announcing.name);
+            const auto lv2 = renderThroughHost (work, t, announcing);
             ASSERT_EQ (lv2.size(), numSamples);
             EXPECT_EQ (firstDifference (lv2, vst3), -1);
             EXPECT_EQ (drySamplesWhileRolling (lv2, t), 0);
@@ -335,7 +355,7 @@ TEST (Lv2ScriptHost, AnAnnouncementLaterInACycleHoldsFromTheCyclesStart)
     for (const bool withBeat : { false, true })
     {
         SCOPED_TRACE (withBeat ? "with time:beat" : "bar and barBeat only");
-        const auto lv2 = renderThroughHost (work, steady, withBeat, 50, 300);
+        const auto lv2 = renderThroughHost (work, steady, announcings[withBeat ? 1 : 0], 50, 300);
         ASSERT_EQ (lv2.size(), numSamples);
         const auto lv2Edges = soundStarts (lv2);
         ASSERT_EQ (lv2Edges.size(), vst3Edges.size());

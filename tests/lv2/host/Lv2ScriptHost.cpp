@@ -1,8 +1,8 @@
 // A small LV2 host on lilv that plays a script: it tells the plug-in its
 // transport the way Ardour and jalv do (time:Position with bar, barBeat,
 // beatUnit, beatsPerBar, beatsPerMinute, frame and speed, written only where
-// the transport starts, stops, locates, loops or changes tempo; optionally with
-// time:beat), asks for the parameters' values with patch:Get as they do, and
+// the transport starts, stops, locates, loops or changes tempo, or in every
+// cycle; optionally with time:beat), asks for the parameters' values with patch:Get as they do, and
 // reads them from the plug-in's patch:Set messages. No JUCE: it must see the
 // bundle only as a host does.
 //
@@ -12,6 +12,8 @@
 //   rate <Hz>                       sample rate (before "open")
 //   block <frames>                  frames per run() cycle
 //   beat <0|1>                      whether announcements carry time:beat too
+//   every <ticks>                   above 0: the rolling transport announced in every cycle,
+//                                   rounded to that many ticks a quarter note, as Ardour does
 //   open                            instantiates and activates the plug-in (and forgets the values read)
 //   set <symbol> <value>            a patch:Set for the next cycle
 //   get                             a patch:Get (all properties) for the next cycle
@@ -136,6 +138,8 @@ public:
             in >> blockSize;
         else if (verb == "beat")
             in >> withBeat;
+        else if (verb == "every")
+            in >> everyCycleTicks;
         else if (verb == "open")
             open();
         else if (verb == "set")
@@ -357,9 +361,10 @@ private:
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
 
-        if (transportChanged)
+        if (transportChanged || (everyCycleTicks > 0 && transport.playing))
         {
-            writePosition (0, transport.quarters);
+            const auto ticks = (double) everyCycleTicks;
+            writePosition (0, everyCycleTicks > 0 ? std::round (transport.quarters * ticks) / ticks : transport.quarters);
             transportChanged = false;
         }
 
@@ -402,10 +407,16 @@ private:
 
     void writePosition (long frameTime, double quarters)
     {
-        // Ardour's fields, with the values the LV2 time ontology gives them: beats and beats per
-        // minute count beat-unit notes (Ardour 7.3 itself sends a quarter-note tempo in x/8).
-        const double beats = quarters * transport.beatUnit / 4.0;
-        const double bar = std::floor (beats / transport.beatsPerBar);
+        // The fields as Ardour 7.3 fills them (tests/lv2/ardour/positions.sh shows them): the tempo
+        // in quarter notes whatever the beat unit, and barBeat the beat within the bar, counted in
+        // beat-unit notes, plus the part of it played, in quarter notes (in 6/8, 3.25 is the fourth
+        // eighth note and a half). time:beat, where sent, counts quarter notes, as JUCE's LV2
+        // hosting sends it.
+        const double quartersPerBeat = 4.0 / transport.beatUnit;
+        const double quartersPerBar = transport.beatsPerBar * quartersPerBeat;
+        const double bar = std::floor (quarters / quartersPerBar);
+        const double intoBar = quarters - bar * quartersPerBar;
+        const double beat = std::floor (intoBar / quartersPerBeat);
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time (&forge, frameTime);
         lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_TIME__Position));
@@ -414,7 +425,7 @@ private:
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
         lv2_atom_forge_float (&forge, transport.playing ? 1.0f : 0.0f);
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
-        lv2_atom_forge_float (&forge, (float) (beats - bar * transport.beatsPerBar));
+        lv2_atom_forge_float (&forge, (float) (beat + (intoBar - beat * quartersPerBeat)));
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__bar));
         lv2_atom_forge_long (&forge, (int64_t) bar);
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatUnit));
@@ -422,11 +433,11 @@ private:
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerBar));
         lv2_atom_forge_float (&forge, (float) transport.beatsPerBar);
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerMinute));
-        lv2_atom_forge_float (&forge, (float) (transport.quarterBpm * transport.beatUnit / 4.0));
+        lv2_atom_forge_float (&forge, (float) transport.quarterBpm);
         if (withBeat)
         {
             lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beat));
-            lv2_atom_forge_double (&forge, beats);
+            lv2_atom_forge_double (&forge, quarters);
         }
         lv2_atom_forge_pop (&forge, &object);
     }
@@ -547,6 +558,7 @@ private:
     double sampleRate = 48000.0;
     int blockSize = 512;
     bool withBeat = false;
+    int everyCycleTicks = 0;
     std::vector<std::vector<float>> audio;
     std::vector<float> controls;
     std::vector<uint64_t> atomIn, atomOut; // 64-bit words: atoms are 8-byte aligned
