@@ -363,8 +363,7 @@ private:
 
         if (transportChanged || (everyCycleTicks > 0 && transport.playing))
         {
-            const auto ticks = (double) everyCycleTicks;
-            writePosition (0, everyCycleTicks > 0 ? std::round (transport.quarters * ticks) / ticks : transport.quarters);
+            writePosition (0, transport.quarters, everyCycleTicks);
             transportChanged = false;
         }
 
@@ -405,13 +404,16 @@ private:
         out->atom.size = (uint32_t) (atomCapacity - sizeof (LV2_Atom));
     }
 
-    void writePosition (long frameTime, double quarters)
+    /** Announces the transport at `quarters` (rounded to `ticks` a quarter note where above 0;
+        the frame is not rounded). */
+    void writePosition (long frameTime, double exactQuarters, int ticks = 0)
     {
+        const double quarters = ticks > 0 ? std::round (exactQuarters * ticks) / ticks : exactQuarters;
         // The fields as Ardour 7.3 fills them (tests/lv2/ardour/positions.sh shows them): the tempo
         // in quarter notes whatever the beat unit, and barBeat the beat within the bar, counted in
-        // beat-unit notes, plus the part of it played, in quarter notes (in 6/8, 3.25 is the fourth
-        // eighth note and a half). time:beat, where sent, counts quarter notes, as JUCE's LV2
-        // hosting sends it.
+        // beat-unit notes, plus the part of its current quarter note played (in 6/8, 3.25 is the
+        // fourth eighth note and a half; in 2/2, 1.5 is the second or third quarter note and a
+        // half). time:beat, where sent, counts quarter notes, as JUCE's LV2 hosting sends it.
         const double quartersPerBeat = 4.0 / transport.beatUnit;
         const double quartersPerBar = transport.beatsPerBar * quartersPerBeat;
         const double bar = std::floor (quarters / quartersPerBar);
@@ -421,11 +423,11 @@ private:
         lv2_atom_forge_frame_time (&forge, frameTime);
         lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_TIME__Position));
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__frame));
-        lv2_atom_forge_long (&forge, (int64_t) std::llround (quarters * 60.0 * sampleRate / transport.quarterBpm));
+        lv2_atom_forge_long (&forge, (int64_t) std::llround (exactQuarters * 60.0 * sampleRate / transport.quarterBpm));
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
         lv2_atom_forge_float (&forge, transport.playing ? 1.0f : 0.0f);
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
-        lv2_atom_forge_float (&forge, (float) (beat + (intoBar - beat * quartersPerBeat)));
+        lv2_atom_forge_float (&forge, (float) (beat + std::fmod (intoBar - beat * quartersPerBeat, 1.0)));
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__bar));
         lv2_atom_forge_long (&forge, (int64_t) bar);
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatUnit));
