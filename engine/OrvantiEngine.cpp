@@ -57,6 +57,9 @@ void OrvantiEngine::reset()
     sliceLength = 0;
     livePhase = 0.0;
     expectedHostStepPosition = 0.0;
+    lastHostStepPosition = 0.0;
+    observedHostStepsPerSample = 0.0;
+    lastHostBlockLength = 0;
 
     lastStepIndex = -1;
     lastStepMode = -1;

@@ -131,6 +131,10 @@ private:
     // Hosts that report the position on a grid of 1/1920 quarter disagree with
     // the prediction by up to a tick; only more than two ticks is a jump.
     static constexpr double hostTicksPerQuarter = 1920.0, toleratedTicks = 2.0;
+    // Hosts inside a tempo ramp may report a stale tempo while the position moves
+    // at the true one; a transport that moved this much faster or slower than
+    // reported still counts as moving on, not as jumping.
+    static constexpr double maxTempoDisagreement = 4.0;
 
     static bool isValidHostClock (const std::optional<HostPosition>& position) noexcept;
 
@@ -142,9 +146,15 @@ private:
     OrvantiStages::BlockClock hostBlockClock (const HostPosition& position, const BlockSettings& settings) const noexcept;
 
     /** Whether the host's transport has just started or jumped away from where
-        the previous block predicted it; the prediction is first brought into
-        this block's steps. */
+        the previous block predicted it, at the reported tempo or at the speed
+        the transport was last seen to move; the predictions are first brought
+        into this block's steps. */
     bool transportStartedOrJumped (const OrvantiStages::BlockClock& clock) noexcept;
+
+    /** The speed, in steps per sample, at which the transport moved from the last
+        block's start to this one's, if it lies within maxTempoDisagreement of the
+        reported speed; 0 otherwise. */
+    double observedHostSpeed (const OrvantiStages::BlockClock& clock) const noexcept;
 
     /** Forgets the recorded input and the slice, as a start or jump of the transport does. */
     void forgetHistory() noexcept;
@@ -205,6 +215,9 @@ private:
     double sampleRate = 44100.0;
     double livePhase = 0.0;
     double expectedHostStepPosition = 0.0;
+    double lastHostStepPosition = 0.0;       // where the last block started, in steps
+    double observedHostStepsPerSample = 0.0; // how fast it was seen to move before; 0: unknown
+    int lastHostBlockLength = 0;
     int historyWritePosition = 0;
     int historyFilled = 0;
     int sliceLength = 0;

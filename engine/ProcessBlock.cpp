@@ -195,6 +195,8 @@ BlockClock OrvantiEngine::blockClock (const BlockSettings& settings, int numSamp
 
     hostWasRunning = clock.hostMode && clock.running;
     expectedHostStepPosition = numSamples * clock.hostStepsPerSample + clock.hostStepPosition;
+    lastHostStepPosition = clock.hostStepPosition;
+    lastHostBlockLength = numSamples;
 
     engageSmoother.setTargetValue (clock.running ? 1.0f : 0.0f);
     status.clockRunning.store (clock.running, relaxed);
@@ -214,13 +216,34 @@ bool OrvantiEngine::transportStartedOrJumped (const BlockClock& clock) noexcept
 {
     const auto stepsPerBeat = clock.stepsPerBeat;
 
-    // The prediction was made in the previous block's steps: compare like with like.
+    // The predictions were made in the previous block's steps: compare like with like.
     if (stepsPerBeat != lastStepsPerBeat && lastStepsPerBeat > 0)
+    {
         expectedHostStepPosition = expectedHostStepPosition * stepsPerBeat / lastStepsPerBeat;
+        lastHostStepPosition = lastHostStepPosition * stepsPerBeat / lastStepsPerBeat;
+        observedHostStepsPerSample = observedHostStepsPerSample * stepsPerBeat / lastStepsPerBeat;
+    }
 
     const auto jumpTolerance = std::max ({ 2.0 * clock.hostStepsPerSample, minJumpSteps, stepsPerBeat * toleratedTicks / hostTicksPerQuarter });
+    const auto misses = [&] (double predicted)
+    { return std::abs (clock.hostStepPosition - predicted) > jumpTolerance; };
 
-    return ! hostWasRunning || std::abs (clock.hostStepPosition - expectedHostStepPosition) > jumpTolerance;
+    // A transport that keeps moving at the speed it was seen to move has not
+    // jumped, whatever tempo it reports (Ardour keeps reporting a ramp's start tempo).
+    const auto startedOrJumped = ! hostWasRunning
+                                 || (misses (expectedHostStepPosition)
+                                     && (observedHostStepsPerSample <= 0.0 || misses (lastHostBlockLength * observedHostStepsPerSample + lastHostStepPosition)));
+
+    observedHostStepsPerSample = hostWasRunning ? observedHostSpeed (clock) : 0.0;
+    return startedOrJumped;
+}
+
+double OrvantiEngine::observedHostSpeed (const BlockClock& clock) const noexcept
+{
+    const auto speed = (clock.hostStepPosition - lastHostStepPosition) / lastHostBlockLength;
+    const auto reported = clock.hostStepsPerSample;
+
+    return speed >= reported / maxTempoDisagreement && speed <= reported * maxTempoDisagreement ? speed : 0.0;
 }
 
 void OrvantiEngine::forgetHistory() noexcept

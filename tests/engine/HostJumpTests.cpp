@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace EngineTest;
 
@@ -313,5 +315,132 @@ TEST (HostJump, ARateChangeWhilePlayingRecapturesFromTheKeptHistory)
             energy += block.getSample (0, k) * block.getSample (0, k);
 
         EXPECT_GT (energy, 1.0) << "the recaptured slice is heard";
+    }
+}
+
+TEST (HostJump, ATempoRampReportedAtItsStartTempoKeepsTheHistoryWhileRealJumpsStillForgetIt)
+{
+    // As Ardour does inside a ramp: the position moves from 100 to 160 BPM over
+    // eight bars while every block reports 100 BPM, so each block starts further
+    // on than the reported tempo predicts. 48 kHz, 1/16, 4 repeats: the grid
+    // inside a block moves at the reported tempo, 7200-sample steps, 1800-sample slices.
+    constexpr double sampleRate = 48000.0, startBpm = 100.0, endBpm = 160.0;
+    constexpr double rampStart = 8.0, rampEnd = 40.0; // in quarter notes
+    constexpr int stepsPerBeat = 4, sliceLength = 1800;
+
+    struct Case
+    {
+        int blockSize;
+        int ticksPerQuarter;
+    };
+
+    const Case cases[] { { 64, 0 }, { 512, 0 }, { 2048, 0 }, { 64, 1920 }, { 512, 1920 }, { 2048, 1920 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.blockSize) + "-sample blocks, " + std::to_string (c.ticksPerQuarter) + " ticks a quarter");
+
+        EngineHarness harness;
+        harness.setAllSteps (stutter);
+        harness.playHead.ticksPerQuarter = c.ticksPerQuarter;
+        harness.playHead.reportedBpm = startBpm;
+        setUpHost (harness, sampleRate, startBpm, rate1_16);
+
+        auto& playHead = harness.playHead;
+        int lastStep = -1, entries = 0;
+
+        // One block at the ramp's tempo; returns the block, and where in it the
+        // last step entry fell by the reported position and tempo (-1 for none).
+        const auto rampBlock = [&]
+        {
+            playHead.bpm = playHead.ppq < rampStart ? startBpm : std::min (endBpm, startBpm + (endBpm - startBpm) * (playHead.ppq - rampStart) / (rampEnd - rampStart));
+
+            const auto reported = *playHead.getPosition();
+            const auto start = *reported.getPpqPosition() * stepsPerBeat;
+            const auto stepsPerSample = *reported.getBpm() * stepsPerBeat / (60.0 * sampleRate);
+            int entry = -1;
+
+            for (int k = 0; k < c.blockSize; ++k)
+            {
+                const auto step = (int) std::floor (k * stepsPerSample + start + 1.0e-9) % 16;
+
+                if (step != lastStep)
+                    entry = k;
+
+                lastStep = step;
+            }
+
+            return std::make_pair (harness.process (c.blockSize), entry);
+        };
+
+        while (playHead.ppq < rampStart)
+            rampBlock();
+
+        double in = 0.0, out = 0.0;
+        int stretch = 0;
+
+        while (playHead.ppq < rampEnd)
+        {
+            const auto blockStart = harness.inputPosition;
+            const auto [output, entry] = rampBlock();
+
+            // Every Stutter step replays the guitar just before its entry...
+            if (entry >= 0)
+            {
+                ++entries;
+                ASSERT_NO_FATAL_FAILURE (expectSlice (harness.engine, sliceLength, 0, blockStart + entry - sliceLength))
+                    << "entry at quarter " << playHead.ppq;
+            }
+
+            // ...and sounds: every stretch of a slice's length or more carries about the guitar's energy.
+            for (int k = 0; k < c.blockSize; ++k)
+            {
+                in += inputSample (0, blockStart + k) * inputSample (0, blockStart + k);
+                out += output.getSample (0, k) * output.getSample (0, k);
+            }
+
+            if ((stretch += c.blockSize) >= sliceLength)
+            {
+                ASSERT_GT (out, 0.25 * in) << "stretch up to quarter " << playHead.ppq;
+                in = out = 0.0;
+                stretch = 0;
+            }
+        }
+
+        EXPECT_GT (entries, 100);
+
+        // The position still moves at 160 BPM and is reported at 100.
+        struct Jump
+        {
+            const char* name;
+            std::function<void (EngineHarness&)> jump;
+        };
+
+        const Jump jumps[] {
+            { "locate forward by a bar", [] (EngineHarness& h)
+                { h.playHead.ppq += 4.0; } },
+            { "loop back by a bar", [] (EngineHarness& h)
+                { h.playHead.ppq -= 4.0; } },
+            { "stop and start", [&] (EngineHarness& h)
+                {
+                    h.playHead.playing = false;
+                    h.process (c.blockSize);
+                    h.playHead.playing = true;
+                } },
+        };
+
+        for (const auto& j : jumps)
+        {
+            SCOPED_TRACE (j.name);
+
+            for (int b = 0; b < 4; ++b)
+                rampBlock();
+
+            ASSERT_GE (harness.engine.getHistoryFilled(), 4 * c.blockSize) << "moving on before the jump";
+
+            j.jump (harness);
+            rampBlock();
+            EXPECT_TRUE (historyWasForgottenInLastBlock (harness, c.blockSize));
+        }
     }
 }

@@ -105,12 +105,14 @@ struct Transport
     std::vector<Segment> segments;
 };
 
-/** The transport in every block, as the VST3 is told it. */
+/** The transport in every block, as the VST3 is told it: with `ticksPerQuarter` above 0 its
+    position rounded to that grid, as Ardour gives it. */
 class SegmentPlayHead final : public TestSupport::BlockPlayHead
 {
 public:
-    explicit SegmentPlayHead (const std::vector<Segment>& s)
+    explicit SegmentPlayHead (const std::vector<Segment>& s, int ticks = 0)
         : segments (s)
+        , ticksPerQuarter (ticks)
     {
     }
 
@@ -120,7 +122,8 @@ public:
         PositionInfo info;
         info.setIsPlaying (s.playing);
         info.setBpm (s.quarterBpm);
-        info.setPpqPosition (s.playing ? s.quarters + (double) (now - s.start) * s.quarterBpm / (60.0 * sampleRate) : s.quarters);
+        const auto quarters = s.playing ? s.quarters + (double) (now - s.start) * s.quarterBpm / (60.0 * sampleRate) : s.quarters;
+        info.setPpqPosition (ticksPerQuarter > 0 ? std::round (quarters * ticksPerQuarter) / ticksPerQuarter : quarters);
         info.setTimeSignature (TimeSignature { s.beatsPerBar, s.beatUnit });
         info.setTimeInSamples (now);
         return info;
@@ -138,6 +141,7 @@ public:
 
 private:
     const std::vector<Segment>& segments;
+    int ticksPerQuarter;
     juce::int64 now = 0;
 };
 
@@ -175,9 +179,25 @@ Recording readOutput (const juce::File& file)
     return r;
 }
 
-/** The LV2's output through the script host: the transport announced where it changes, and
+/** How the script host announces the transport: where it changes (and, with `everyCycleTicks`
+    above 0, in every cycle rounded to that many ticks a quarter note, as Ardour does), with or
+    without time:beat. */
+struct Announcing
+{
+    const char* name;
+    bool withBeat;
+    int everyCycleTicks;
+};
+
+const Announcing announcings[] {
+    { "bar and barBeat where it changes", false, 0 },
+    { "with time:beat", true, 0 },
+    { "in every cycle, rounded to 1/1920 quarter", false, 1920 },
+};
+
+/** The LV2's output through the script host: the transport announced as `announcing` says, and
     restated `restatedAt` frames into every `restateEvery`th block if that is above 0. */
-Recording renderThroughHost (const WorkFolder& work, const Transport& t, bool withBeat, int restateEvery = 0, int restatedAt = 0)
+Recording renderThroughHost (const WorkFolder& work, const Transport& t, const Announcing& announcing, int restateEvery = 0, int restatedAt = 0)
 {
     const auto input = work.file ("input.raw"), output = work.file ("output.raw");
     if (! input.existsAsFile())
@@ -185,7 +205,8 @@ Recording renderThroughHost (const WorkFolder& work, const Transport& t, bool wi
     output.deleteFile();
 
     juce::String script;
-    script << "rate " << sampleRate << "\nblock " << blockSize << "\nbeat " << (withBeat ? 1 : 0) << "\nopen\n";
+    script << "rate " << sampleRate << "\nblock " << blockSize << "\nbeat " << (announcing.withBeat ? 1 : 0)
+           << "\nevery " << announcing.everyCycleTicks << "\nopen\n";
     for (const auto& [id, plain] : settings())
         script << "set " << id << " " << plain << "\n";
     for (size_t i = 0; i < t.segments.size(); ++i)
@@ -206,12 +227,13 @@ Recording renderThroughHost (const WorkFolder& work, const Transport& t, bool wi
     return runHost (work, script).succeeded() ? readOutput (output) : Recording {};
 }
 
-Recording renderVst3 (const Transport& t)
+/** The VST3's output, told the transport in every block (rounded to `ticksPerQuarter` if above 0). */
+Recording renderVst3 (const Transport& t, int ticksPerQuarter = 0)
 {
     auto plugin = HostedVst3::create (sampleRate, blockSize);
     if (plugin == nullptr)
         return {};
-    SegmentPlayHead playHead (t.segments);
+    SegmentPlayHead playHead (t.segments, ticksPerQuarter);
     return render (*plugin, numSamples, &playHead, [] (juce::AudioPluginInstance& p)
         {
             for (const auto& [id, plain] : settings())
@@ -239,6 +261,9 @@ const Transport transports[] {
     { "stop and restart", { { 0, true, 0.0, 120.0 }, { 192000, false, 8.0, 120.0 }, { 384000, true, 8.0, 120.0 } } },
     { "tempo 120 to 90", { { 0, true, 0.0, 120.0 }, { 384000, true, 16.0, 90.0 } } },
     { "6/8 at 100 quarter notes a minute", { { 0, true, 0.0, 100.0, 6, 8 } } },
+    { "7/8 at 100, a locate into bar 3", { { 0, true, 0.0, 100.0, 7, 8 }, { 384000, true, 8.5, 100.0, 7, 8 } } },
+    { "12/8 at 140", { { 0, true, 0.0, 140.0, 12, 8 } } },
+    { "2/2 at 90, a locate to its second beat", { { 0, true, 0.0, 90.0, 2, 2 }, { 384000, true, 14.0, 90.0, 2, 2 } } },
 };
 } // namespace
 
@@ -248,16 +273,18 @@ TEST (Lv2ScriptHost, HostClockFollowsATransportAnnouncedOnlyWhereItChangesBitFor
     for (const auto& t : transports)
     {
         SCOPED_TRACE (t.name);
-        const auto vst3 = renderVst3 (t);
+        // A position from bar and barBeat is on Ardour's grid of 1920 ticks a quarter note,
+        // where Ardour also puts the VST3's.
+        const auto vst3 = renderVst3 (t), vst3OnTicks = renderVst3 (t, 1920);
         ASSERT_EQ (vst3.size(), numSamples);
         EXPECT_EQ (drySamplesWhileRolling (vst3, t), 0);
 
-        for (const bool withBeat : { false, true })
+        for (const auto& announcing : announcings)
         {
-            SCOPED_TRACE (withBeat ? "with time:beat" : "bar and barBeat only");
-            const auto lv2 = renderThroughHost (work, t, withBeat);
+            SCOPED_TRACE (announcing.name);
+            const auto lv2 = renderThroughHost (work, t, announcing);
             ASSERT_EQ (lv2.size(), numSamples);
-            EXPECT_EQ (firstDifference (lv2, vst3), -1);
+            EXPECT_EQ (firstDifference (lv2, announcing.withBeat ? vst3 : vst3OnTicks), -1);
             EXPECT_EQ (drySamplesWhileRolling (lv2, t), 0);
         }
     }
@@ -327,15 +354,12 @@ TEST (Lv2ScriptHost, HostReadsEveryValueAfterInstantiationARestoreAndAnEditorCha
 TEST (Lv2ScriptHost, AnAnnouncementLaterInACycleHoldsFromTheCyclesStart)
 {
     // The rolling transport restated 300 frames into every 50th block: the position
-    // carried back to the block's start differs from the VST3's only by the rounding
-    // of the announced fields (a float barBeat, or the double time:beat), so each
-    // step edge is within one sample of the VST3's and the audio within what a
-    // one-sample shift of the input makes.
+    // carried back to the block's start differs from the VST3's (on Ardour's tick grid
+    // for bar and barBeat) only by the rounding of the announced fields (a float
+    // barBeat, or the double time:beat), so each step edge is within one sample of the
+    // VST3's and the audio within what a one-sample shift of the input makes.
     WorkFolder work;
     const auto& steady = transports[0];
-    const auto vst3 = renderVst3 (steady);
-    const auto vst3Edges = soundStarts (vst3);
-    ASSERT_GT (vst3Edges.size(), 100u);
     // Within a step the engine works from the position's fraction (the gate's ramps, the
     // slice's read point), so a position that rounds differently changes single samples:
     // by no more than the input's largest step from one sample to the next.
@@ -347,7 +371,10 @@ TEST (Lv2ScriptHost, AnAnnouncementLaterInACycleHoldsFromTheCyclesStart)
     for (const bool withBeat : { false, true })
     {
         SCOPED_TRACE (withBeat ? "with time:beat" : "bar and barBeat only");
-        const auto lv2 = renderThroughHost (work, steady, withBeat, 50, 300);
+        const auto vst3 = renderVst3 (steady, withBeat ? 0 : 1920);
+        const auto vst3Edges = soundStarts (vst3);
+        ASSERT_GT (vst3Edges.size(), 100u);
+        const auto lv2 = renderThroughHost (work, steady, announcings[withBeat ? 1 : 0], 50, 300);
         ASSERT_EQ (lv2.size(), numSamples);
         const auto lv2Edges = soundStarts (lv2);
         ASSERT_EQ (lv2Edges.size(), vst3Edges.size());

@@ -49,6 +49,9 @@ print("LV2 silent samples: %d; VST3 silent samples: %d" % (silent, sum(1 for x i
 if len(a) == len(b) and a:
     offsets = [x - y for x, y in zip(a, b)]
     print("edge offsets LV2 - VST3 (samples): min %d, max %d" % (min(offsets), max(offsets)))
+if a and b:
+    near = sum(1 for x in b if min(abs(x - y) for y in a) <= 2)
+    print("VST3 edges with an LV2 edge within 2 samples: %d of %d (%.1f %%)" % (near, len(b), 100.0 * near / len(b)))
 print("first sound start: LV2 %s, VST3 %s; last: LV2 %s, VST3 %s" % (a[:1], b[:1], a[-1:], b[-1:]))
 first = next((i for i in range(min(len(lv2[0]), len(vst3[0])))
               if any(lv2[c][i] != vst3[c][i] for c in range(len(lv2)))), None)

@@ -1,16 +1,25 @@
 -- ardour7-lua create-session.lua: a session with a sine on two tracks, one
 -- through the LV2 and one through the VST3, both Clock = Host (the VST3's
 -- parameter set here; the LV2's comes from a saved state that run.sh puts in).
--- Tempo 120 BPM, 90 BPM from the 17th quarter note (8 s); 4/4, or the meter in
--- $ORVANTI_METER (e.g. "6/8").
+-- Tempo 120 BPM, 90 BPM from the 17th quarter note (8 s), or with $ORVANTI_RAMP set
+-- 100 BPM and a ramp from 100 to 160 BPM over 8 bars from the 9th quarter note;
+-- 4/4, or the meter in $ORVANTI_METER (e.g. "6/8").
 local dir, rate = os.getenv ("ORVANTI_SESSION"), 48000
 AudioEngine:set_backend ("None (Dummy)", "", "")
 local s = create_session (dir, "orvanti", rate)
 assert (s, "cannot create the session in " .. dir)
 
 local tm = Temporal.TempoMap.fetch_writable ()
-tm:set_tempo (Temporal.Tempo (120, 120, 4), Temporal.timepos_t (0))
-tm:set_tempo (Temporal.Tempo (90, 90, 4), Temporal.timepos_t.from_ticks (Temporal.ticks_per_beat * 16))
+local quarter = function (q) return Temporal.timepos_t.from_ticks (Temporal.ticks_per_beat * q) end
+if os.getenv ("ORVANTI_RAMP") then
+  -- 100 BPM, then a ramp from 100 to 160 over 8 bars from the 9th quarter note.
+  tm:set_tempo (Temporal.Tempo (100, 100, 4), Temporal.timepos_t (0))
+  tm:set_tempo (Temporal.Tempo (100, 160, 4), quarter (8))
+  tm:set_tempo (Temporal.Tempo (160, 160, 4), quarter (40))
+else
+  tm:set_tempo (Temporal.Tempo (120, 120, 4), Temporal.timepos_t (0))
+  tm:set_tempo (Temporal.Tempo (90, 90, 4), quarter (16))
+end
 local beats, unit = string.match (os.getenv ("ORVANTI_METER") or "4/4", "(%d+)/(%d+)")
 tm:set_meter (Temporal.Meter (tonumber (beats), tonumber (unit)), Temporal.timepos_t (0))
 Temporal.TempoMap.update (tm)

@@ -2,6 +2,7 @@
 -- as 32-bit float WAV into $ORVANTI_SESSION/export.
 local dir, rate = os.getenv ("ORVANTI_SESSION"), 48000
 AudioEngine:set_backend ("None (Dummy)", "", "")
+AudioEngine:set_buffer_size (tonumber (os.getenv ("ORVANTI_PERIOD") or "1024"))
 local s = load_session (dir, "orvanti")
 assert (s, "cannot load the session in " .. dir)
 for _, name in ipairs ({ "lv2", "vst3" }) do

@@ -1,8 +1,8 @@
 // A small LV2 host on lilv that plays a script: it tells the plug-in its
 // transport the way Ardour and jalv do (time:Position with bar, barBeat,
 // beatUnit, beatsPerBar, beatsPerMinute, frame and speed, written only where
-// the transport starts, stops, locates, loops or changes tempo; optionally with
-// time:beat), asks for the parameters' values with patch:Get as they do, and
+// the transport starts, stops, locates, loops or changes tempo, or in every
+// cycle; optionally with time:beat), asks for the parameters' values with patch:Get as they do, and
 // reads them from the plug-in's patch:Set messages. No JUCE: it must see the
 // bundle only as a host does.
 //
@@ -12,6 +12,8 @@
 //   rate <Hz>                       sample rate (before "open")
 //   block <frames>                  frames per run() cycle
 //   beat <0|1>                      whether announcements carry time:beat too
+//   every <ticks>                   above 0: the rolling transport announced in every cycle,
+//                                   rounded to that many ticks a quarter note, as Ardour does
 //   open                            instantiates and activates the plug-in (and forgets the values read)
 //   set <symbol> <value>            a patch:Set for the next cycle
 //   get                             a patch:Get (all properties) for the next cycle
@@ -143,6 +145,8 @@ public:
             in >> blockSize;
         else if (verb == "beat")
             in >> withBeat;
+        else if (verb == "every")
+            in >> everyCycleTicks;
         else if (verb == "open")
             open();
         else if (verb == "set")
@@ -421,9 +425,9 @@ private:
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
 
-        if (transportChanged)
+        if (transportChanged || (everyCycleTicks > 0 && transport.playing))
         {
-            writePosition (0, transport.quarters);
+            writePosition (0, transport.quarters, everyCycleTicks);
             transportChanged = false;
         }
 
@@ -464,21 +468,30 @@ private:
         out->atom.size = (uint32_t) (atomCapacity - sizeof (LV2_Atom));
     }
 
-    void writePosition (long frameTime, double quarters)
+    /** Announces the transport at `quarters` (rounded to `ticks` a quarter note where above 0;
+        the frame is not rounded). */
+    void writePosition (long frameTime, double exactQuarters, int ticks = 0)
     {
-        // Ardour's fields, with the values the LV2 time ontology gives them: beats and beats per
-        // minute count beat-unit notes (Ardour 7.3 itself sends a quarter-note tempo in x/8).
-        const double beats = quarters * transport.beatUnit / 4.0;
-        const double bar = std::floor (beats / transport.beatsPerBar);
+        const double quarters = ticks > 0 ? std::round (exactQuarters * ticks) / ticks : exactQuarters;
+        // The fields as Ardour 7.3 fills them (tests/lv2/ardour/positions.sh shows them): the tempo
+        // in quarter notes whatever the beat unit, and barBeat the beat within the bar, counted in
+        // beat-unit notes, plus the part of its current quarter note played (in 6/8, 3.25 is the
+        // fourth eighth note and a half; in 2/2, 1.5 is the second or third quarter note and a
+        // half). time:beat, where sent, counts quarter notes, as JUCE's LV2 hosting sends it.
+        const double quartersPerBeat = 4.0 / transport.beatUnit;
+        const double quartersPerBar = transport.beatsPerBar * quartersPerBeat;
+        const double bar = std::floor (quarters / quartersPerBar);
+        const double intoBar = quarters - bar * quartersPerBar;
+        const double beat = std::floor (intoBar / quartersPerBeat);
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time (&forge, frameTime);
         lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_TIME__Position));
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__frame));
-        lv2_atom_forge_long (&forge, (int64_t) std::llround (quarters * 60.0 * sampleRate / transport.quarterBpm));
+        lv2_atom_forge_long (&forge, (int64_t) std::llround (exactQuarters * 60.0 * sampleRate / transport.quarterBpm));
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
         lv2_atom_forge_float (&forge, transport.playing ? 1.0f : 0.0f);
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
-        lv2_atom_forge_float (&forge, (float) (beats - bar * transport.beatsPerBar));
+        lv2_atom_forge_float (&forge, (float) (beat + std::fmod (intoBar - beat * quartersPerBeat, 1.0)));
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__bar));
         lv2_atom_forge_long (&forge, (int64_t) bar);
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatUnit));
@@ -486,11 +499,11 @@ private:
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerBar));
         lv2_atom_forge_float (&forge, (float) transport.beatsPerBar);
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerMinute));
-        lv2_atom_forge_float (&forge, (float) (transport.quarterBpm * transport.beatUnit / 4.0));
+        lv2_atom_forge_float (&forge, (float) transport.quarterBpm);
         if (withBeat)
         {
             lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beat));
-            lv2_atom_forge_double (&forge, beats);
+            lv2_atom_forge_double (&forge, quarters);
         }
         lv2_atom_forge_pop (&forge, &object);
     }
@@ -611,6 +624,7 @@ private:
     double sampleRate = 48000.0;
     int blockSize = 512;
     bool withBeat = false;
+    int everyCycleTicks = 0;
     std::vector<std::vector<float>> audio;
     std::vector<float> controls;
     std::vector<uint64_t> atomIn, atomOut; // 64-bit words: atoms are 8-byte aligned
