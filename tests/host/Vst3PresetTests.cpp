@@ -123,6 +123,9 @@ TEST (Vst3Presets, EveryPresetFileCarriesTheComponentsClassAndTheStateThePluginS
         ASSERT_EQ (plugin.controller->setComponentState (&saved), kResultOk);
         for (const auto& [e, normalised] : expectedNormalised (preset))
             EXPECT_NEAR (plugin.controller->getParamNormalized (RawVst3::parameterId (e.id.toRawUTF8())), normalised, 1e-6) << e.id;
+
+        constexpr Vst::ParamID wrapperBypassId = 0x62797073; // 'byps', the client's own switch
+        EXPECT_EQ (plugin.controller->getParamNormalized (wrapperBypassId), 0.0) << "a preset that bypasses the plug-in";
     }
 }
 
