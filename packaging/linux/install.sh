@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs The Orvanti from this folder, or removes it again:
-#   ./install.sh                  for you: ~/.vst3, ~/.lv2 and ~/.local/bin
+#   ./install.sh                  for you: ~/.vst3, ~/.lv2 and ~/.local/bin (presets:
+#                                 ~/.vst3/presets, ~/.local/share/the-orvanti)
 #   sudo ./install.sh --system    for everyone: /usr/local/lib/vst3, /usr/local/lib/lv2, /usr/local/bin
+#                                 (presets: /usr/local/share/vst3/presets, /usr/local/share/the-orvanti)
 #   ./install.sh --uninstall      (with --system too, for the system-wide copy)
 # An install over an earlier one replaces it. It keeps a list of what it made
 # (files and folders) so that --uninstall removes exactly that: folders it did
@@ -15,7 +17,7 @@ for argument in "$@"; do
     case "$argument" in
         --system) system=1 ;;
         --uninstall) uninstall=1 ;;
-        -h|--help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
         *) echo "install.sh: unknown option $argument (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -25,18 +27,22 @@ if [ "$system" -eq 1 ]; then
     lv2Dir=/usr/local/lib/lv2
     binDir=/usr/local/bin
     listDir=/usr/local/share/the-orvanti
+    vst3PresetsDir=/usr/local/share/vst3/presets/DAVU
 else
     : "${HOME:?install.sh: HOME is not set}"
     vst3Dir="$HOME/.vst3"
     lv2Dir="$HOME/.lv2"
     binDir="$HOME/.local/bin"
     listDir="${XDG_DATA_HOME:-$HOME/.local/share}/the-orvanti"
+    vst3PresetsDir="$HOME/.vst3/presets/DAVU"
 fi
 list="$listDir/installed-files"
 items="The Orvanti.vst3|$vst3Dir
 The Orvanti.lv2|$lv2Dir
 orvanti-render|$binDir
-the-orvanti|$binDir"
+the-orvanti|$binDir
+The Orvanti|$vst3PresetsDir
+presets|$(dirname "$binDir")/share/the-orvanti"
 
 # Removes what the list names: its files and bundles first, then its folders,
 # deepest first, each only if nothing else is left in it.
@@ -70,7 +76,7 @@ if [ "$uninstall" -eq 1 ]; then
     exit 0
 fi
 
-for name in "The Orvanti.vst3" "The Orvanti.lv2" bin/orvanti-render bin/the-orvanti; do
+for name in "The Orvanti.vst3" "The Orvanti.lv2" bin/orvanti-render bin/the-orvanti bin/presets "VST3 presets/DAVU/The Orvanti"; do
     [ -e "$here/$name" ] || { echo "install.sh: $here/$name is missing: unpack the whole archive" >&2; exit 1; }
 done
 
@@ -94,6 +100,7 @@ echo "$items" | while IFS='|' read -r name dir; do
     makeDir "$dir"
     source="$here/$name"
     [ -e "$source" ] || source="$here/bin/$name"
+    [ -e "$source" ] || source="$here/VST3 presets/DAVU/$name"
     rm -rf -- "${dir:?}/$name"
     cp -R -- "$source" "$dir/$name"
     echo "$dir/$name" >> "$list"
