@@ -17,12 +17,15 @@ if (TARGET Orvanti_LV2)
     # added by juce_add_plugin, so it runs before this one). The vendor has no
     # web or e-mail address, which the helper would write as empty IRIs.
     # It also names no plug-in class: the LV2 counterpart of the VST3's
-    # "Fx|Modulation" is lv2:ModulatorPlugin.
+    # "Fx|Modulation" is lv2:ModulatorPlugin. Its version numbers are made
+    # release numbers.
     add_custom_command (TARGET Orvanti_LV2 POST_BUILD
         COMMAND "${CMAKE_COMMAND}" -D "TURTLE=$<TARGET_FILE_DIR:Orvanti_LV2>/dsp.ttl"
                 -P "${CMAKE_CURRENT_LIST_DIR}/Lv2DropEmptyAddresses.cmake"
         COMMAND "${CMAKE_COMMAND}" -D "TURTLE=$<TARGET_FILE_DIR:Orvanti_LV2>/dsp.ttl" -D "CLASS=lv2:ModulatorPlugin"
                 -P "${CMAKE_CURRENT_LIST_DIR}/Lv2PluginClass.cmake"
+        COMMAND "${CMAKE_COMMAND}" -D "TURTLE=$<TARGET_FILE_DIR:Orvanti_LV2>/dsp.ttl" -D "VERSION=${PROJECT_VERSION}"
+                -P "${CMAKE_CURRENT_LIST_DIR}/Lv2ReleaseVersion.cmake"
         VERBATIM)
 
     set (ORVANTI_LV2_BUNDLE "$<TARGET_FILE_DIR:Orvanti_LV2>")

@@ -6,14 +6,15 @@
 #   TheOrvanti-<v>-windows-x64.zip         the Windows bundle, by hand
 #   the-orvanti_<v>_amd64.deb              Debian package
 #   the-orvanti-<v>-linux-x86_64.tar.gz    the Linux bundles and programs, with install.sh
-#   the-orvanti-<v>-source.tar.gz          git archive of HEAD
+#   the-orvanti-<v>-source.tar.gz          the files of HEAD (of this tree, in an unpacked source archive)
 #   SHA256SUMS
 # The version is the project's (CMakeLists.txt, through the build's cache).
 # Every file time is the commit's time and every archive lists its files in
-# name order, so two runs on one commit and one build give the same bytes.
+# name order, so two runs on one commit and one build give the same bytes,
+# in a git checkout or in the source archive unpacked.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)"
 cd "$root"
 out="$root/dist"
 linuxBuild="$root/build"
@@ -35,6 +36,7 @@ version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linuxBuild/CMakeCache.
 [ -n "$version" ] || { echo "package.sh: no configured Linux build in $linuxBuild (run scripts/build.sh)" >&2; exit 1; }
 windowsVersion="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windowsBuild/CMakeCache.txt" 2>/dev/null || true)"
 [ "$windowsVersion" = "$version" ] || { echo "package.sh: the Windows build in $windowsBuild is not of version $version (run scripts/build-windows.sh)" >&2; exit 1; }
+windowsDownloads="$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$windowsBuild/CMakeCache.txt")/.deps/windows/downloads"
 
 artefacts="$linuxBuild/Orvanti_artefacts/Release"
 vst3="$artefacts/VST3/The Orvanti.vst3"
@@ -45,12 +47,24 @@ windowsVst3="$windowsBuild/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"
 for f in "$vst3" "$lv2" "$app" "$render" "$windowsVst3"; do
     [ -e "$f" ] || { echo "package.sh: $f is missing (build both Release builds first)" >&2; exit 1; }
 done
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-    echo "package.sh: note: the work tree has uncommitted changes; the source archive holds HEAD only" >&2
+# The commit's time and ID: from git in a checkout of this tree; in an
+# unpacked source archive (which may lie inside another checkout), from
+# packaging/source-commit, which git archive fills in (.gitattributes).
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+    fromGit=1
+    read -r commitTime commitId < <(git log -1 --format='%ct %H')
+    if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+        echo "package.sh: note: the work tree has uncommitted changes; the source archive holds HEAD only" >&2
+    fi
+else
+    fromGit=0
+    read -r commitTime commitId < packaging/source-commit || true
+    case "$commitTime" in
+        "" | *[!0-9]*) echo "package.sh: $root is neither a git checkout nor an unpacked source archive (packaging/source-commit names no commit)" >&2; exit 1 ;;
+    esac
 fi
 
-export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
-SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+export SOURCE_DATE_EPOCH="$commitTime" TZ=UTC LC_ALL=C
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
@@ -73,7 +87,8 @@ tarball()
 # THIRD-PARTY.md, with the exact Debian packages this release was built from:
 # the shared libraries that the given Linux binaries link (from the machine's
 # installed packages) and what the Windows module links statically (the
-# compiler, and the sources scripts/setup.sh fetched into .deps/windows).
+# compiler, and the sources scripts/setup.sh fetched into .deps/windows of the
+# tree that configured the Windows build, which need not be this one).
 # shellcheck disable=SC2016 # Markdown's backquotes, not the shell's
 thirdParty()
 {
@@ -88,7 +103,7 @@ thirdParty()
     done
     printf '\nWindows, linked statically:\n\n| Debian package | version |\n|---|---|\n'
     dpkg-query -W -f='| `${source:Package}` (`${Package}`) | ${Version} |\n' g++-mingw-w64-x86-64-posix
-    for file in "$root"/.deps/windows/downloads/*.dsc "$root"/.deps/windows/downloads/*.deb; do
+    for file in "$windowsDownloads"/*.dsc "$windowsDownloads"/*.deb; do
         [ -e "$file" ] || continue
         basename "$file" | sed -E 's/^([^_]+)_([^_]+)(_[^_]+)?\.(dsc|deb)$/| `\1` | \2 |/'
     done
@@ -135,8 +150,12 @@ for size in 16 24 32 48 64 128 256; do
     mkdir -p "$deb/usr/share/icons/hicolor/${size}x$size/apps"
     rsvg-convert -w "$size" -h "$size" packaging/the-orvanti.svg -o "$deb/usr/share/icons/hicolor/${size}x$size/apps/the-orvanti.png"
 done
+# The man pages' header with this release's version and the commit's date.
 for page in orvanti-render the-orvanti; do
-    gzip -9n < "packaging/linux/$page.1" > "$deb/usr/share/man/man1/$page.1.gz"
+    sed "1s/^\(\.TH [^ ]* 1\) \"\" \"The Orvanti\"/\1 \"$(date -d "@$SOURCE_DATE_EPOCH" +%F)\" \"The Orvanti $version\"/" \
+        "packaging/linux/$page.1" > "$work/$page.1"
+    grep -q "^\.TH .* \"The Orvanti $version\"" "$work/$page.1" || { echo "package.sh: packaging/linux/$page.1 has no .TH line to date" >&2; exit 1; }
+    gzip -9n < "$work/$page.1" > "$deb/usr/share/man/man1/$page.1.gz"
 done
 gzip -9n < "$tree/THIRD-PARTY.md" > "$doc/THIRD-PARTY.md.gz"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -R -d "@$SOURCE_DATE_EPOCH")/" packaging/debian/changelog.in | gzip -9n > "$doc/changelog.gz"
@@ -151,8 +170,26 @@ depends="$(cd "$work/shlibs" && dpkg-shlibdeps -O "$deb/usr/bin/orvanti-render" 
     "$deb/usr/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" \
     "$deb/usr/lib/lv2/The Orvanti.lv2/libThe Orvanti.so" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# And what JUCE opens with dlopen (X11 and its extensions; the app's JACK):
+# the sonames in the binaries' strings that they do not link, each with its
+# package's shlibs entry. JACK is recommended: the app runs on ALSA without it.
+binaries=("$deb/usr/bin/orvanti-render" "$deb/usr/bin/the-orvanti"
+    "$deb/usr/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" "$deb/usr/lib/lv2/The Orvanti.lv2/libThe Orvanti.so")
+recommends=""
+while read -r lib; do
+    owner="$(dpkg -S "x86_64-linux-gnu/$lib" 2>/dev/null | grep -m 1 "/x86_64-linux-gnu/$lib\$" | cut -d: -f1)"
+    entry="$(dpkg-query --control-show "$owner" shlibs 2>/dev/null |
+        awk -v name="${lib%%.so.*}" -v major="${lib##*.so.}" '$1 == name && $2 == major { $1 = $2 = ""; print substr($0, 3); exit }')"
+    [ -n "$entry" ] || { echo "package.sh: no installed package's shlibs names $lib, which the binaries open" >&2; exit 1; }
+    case "$lib" in
+        libjack.so.*) recommends="${recommends:+$recommends, }$entry" ;;
+        *) depends="$depends, $entry" ;;
+    esac
+done < <(comm -23 <(strings -a "${binaries[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u) \
+    <(objdump -p "${binaries[@]}" | awk '/NEEDED/ { print $2 }' | sort -u))
+[ -n "$recommends" ] || { echo "package.sh: the app opens no JACK library" >&2; exit 1; }
 installedSize="$(du -sk --apparent-size --exclude=DEBIAN "$deb" | cut -f1)"
-sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installedSize/" -e "s/@DEPENDS@/$depends/" \
+sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$installedSize/" -e "s/@DEPENDS@/$depends/" -e "s/@RECOMMENDS@/$recommends/" \
     packaging/debian/control.in > "$deb/DEBIAN/control"
 (cd "$deb" && find usr -type f | sort | xargs -d '\n' md5sum) > "$deb/DEBIAN/md5sums"
 normalise "$deb" "$deb/usr/bin/orvanti-render" "$deb/usr/bin/the-orvanti"
@@ -175,9 +212,25 @@ bash packaging/windows/make-installer.sh "$zipTree/The Orvanti.vst3" "$version" 
     "$zipTree/THIRD-PARTY.md" "$out/$windowsName-setup.exe"
 
 #------------------------------------------------------------------------------
-git archive --format=tar --prefix="the-orvanti-$version/" HEAD | gzip -9n > "$out/the-orvanti-$version-source.tar.gz"
+# The source: HEAD's files, or in an unpacked archive the tree's but those
+# .gitignore leaves out (the builds, .deps, dist), as git lists them for a
+# throwaway repository. Written like the other archives, so an archive's
+# package.sh makes that archive again.
+sourceName="the-orvanti-$version"
+sourceTree="$work/$sourceName"
+mkdir -p "$sourceTree"
+if [ "$fromGit" -eq 1 ]; then
+    git archive --format=tar HEAD | tar -x -C "$sourceTree"
+else
+    git init -q --bare "$work/listing.git"
+    git --git-dir="$work/listing.git" --work-tree="$root" ls-files -z --others --exclude-standard |
+        tar -C "$root" --null -T - -cf - | tar -x -C "$sourceTree"
+fi
+mapfile -t programs < <(find "$sourceTree" -type f -perm -u+x)
+normalise "$sourceTree" "${programs[@]}"
+tarball "$sourceName" "$out/$sourceName-source.tar.gz"
 
 (cd "$out" && sha256sum "$windowsName-setup.exe" "$windowsName.zip" "the-orvanti_${version}_amd64.deb" \
     "$linuxName.tar.gz" "the-orvanti-$version-source.tar.gz" > SHA256SUMS)
 (cd "$out" && cut -d' ' -f3 SHA256SUMS | xargs -d '\n' du -k --apparent-size | sed 's/^/  KiB /')
-echo "package.sh: $out"
+echo "package.sh: $out (commit $commitId)"

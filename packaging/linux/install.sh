@@ -6,8 +6,8 @@
 #                                 (presets: /usr/local/share/vst3/presets, /usr/local/share/the-orvanti)
 #   ./install.sh --uninstall      (with --system too, for the system-wide copy)
 # An install over an earlier one replaces it. It keeps a list of what it made
-# (files and folders) so that --uninstall removes exactly that: folders it did
-# not make, and files of yours beside the plug-ins, stay.
+# (files and folders) so that --uninstall removes exactly that, and nothing
+# without the list: folders it did not make, and files of yours, stay.
 set -eu
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -33,7 +33,9 @@ else
     vst3Dir="$HOME/.vst3"
     lv2Dir="$HOME/.lv2"
     binDir="$HOME/.local/bin"
-    listDir="${XDG_DATA_HOME:-$HOME/.local/share}/the-orvanti"
+    # Not under XDG_DATA_HOME: the uninstall must find the list where the
+    # install put it, whatever that variable says then.
+    listDir="$HOME/.local/share/the-orvanti"
     vst3PresetsDir="$HOME/.vst3/presets/DAVU"
 fi
 list="$listDir/installed-files"
@@ -44,12 +46,21 @@ the-orvanti|$binDir
 The Orvanti|$vst3PresetsDir
 presets|$(dirname "$binDir")/share/the-orvanti"
 
+# Removes a path an install listed; only the names it installs, should the
+# list have been edited.
+removeInstalled()
+{
+    case "$1" in
+        */"The Orvanti.vst3" | */"The Orvanti.lv2" | */orvanti-render | */the-orvanti | */presets/DAVU/"The Orvanti" | */the-orvanti/presets) rm -rf -- "$1" ;;
+        *) echo "install.sh: $list names $1, which it does not install: kept" >&2 ;;
+    esac
+}
+
 # Removes what the list names: its files and bundles first, then its folders,
 # deepest first, each only if nothing else is left in it.
 removeListed()
 {
-    [ -f "$list" ] || return 0
-    while IFS= read -r path; do rm -rf -- "$path"; done < "$list"
+    while IFS= read -r path; do removeInstalled "$path"; done < "$list"
     made="$(sed -n 's/^dir://p' "$list.dirs" 2>/dev/null | sort -r)"
     rm -f -- "$list" "$list.dirs"
     echo "$made" | while IFS= read -r dir; do
@@ -66,10 +77,27 @@ makeDir()
     echo "dir:$1" >> "$dirs"
 }
 
+# Prints the copies of the plug-ins in the folders where hosts look (the same
+# list as README's "Install"), but for those this run installs into, unless
+# given --all.
+copiesElsewhere()
+{
+    for dir in ${HOME:+"$HOME/.lv2"} /usr/lib/lv2 /usr/local/lib/lv2 ${HOME:+"$HOME/.vst3"} /usr/lib/vst3 /usr/local/lib/vst3; do
+        case "$dir" in
+            *lv2) path="$dir/The Orvanti.lv2" mine="$lv2Dir" ;;
+            *) path="$dir/The Orvanti.vst3" mine="$vst3Dir" ;;
+        esac
+        { [ "$dir" != "$mine" ] || [ "${1:-}" = --all ]; } && [ -e "$path" ] && echo "  $path"
+    done
+    return 0
+}
+
 if [ "$uninstall" -eq 1 ]; then
     if [ ! -f "$list" ]; then
-        # No list (an install by hand, or the list was removed): the known names.
-        echo "$items" | while IFS='|' read -r name dir; do rm -rf -- "${dir:?}/$name"; done
+        echo "install.sh: nothing removed: it removes only what an install listed, and there is no list at $list" >&2
+        others="$(copiesElsewhere --all)"
+        [ -z "$others" ] || printf 'Copies of The Orvanti that it did not install (remove them the way they came):\n%s\n' "$others" >&2
+        exit 1
     fi
     removeListed
     echo "The Orvanti is removed."
@@ -85,7 +113,7 @@ if [ -f "$list" ]; then
     dirsKept="$(cat "$list.dirs" 2>/dev/null || true)"
     rm -f -- "$list.dirs"
     mv -- "$list" "$list.old"
-    while IFS= read -r path; do rm -rf -- "$path"; done < "$list.old"
+    while IFS= read -r path; do removeInstalled "$path"; done < "$list.old"
     rm -f -- "$list.old"
 else
     dirsKept=""
@@ -101,10 +129,12 @@ echo "$items" | while IFS='|' read -r name dir; do
     source="$here/$name"
     [ -e "$source" ] || source="$here/bin/$name"
     [ -e "$source" ] || source="$here/VST3 presets/DAVU/$name"
+    replaced=""
+    [ ! -e "$dir/$name" ] || replaced=" (replaces the copy that was there)"
     rm -rf -- "${dir:?}/$name"
     cp -R -- "$source" "$dir/$name"
     echo "$dir/$name" >> "$list"
-    echo "  $dir/$name"
+    echo "  $dir/$name$replaced"
 done
 cp -- "$dirs" "$list.dirs"
 echo "The Orvanti $(cat "$here/VERSION") is installed. Remove it with: $0 --uninstall$([ "$system" -eq 1 ] && echo ' --system')"
@@ -112,3 +142,8 @@ case ":$PATH:" in
     *":$binDir:"*) ;;
     *) echo "Note: $binDir is not on your PATH; run the programs as $binDir/the-orvanti and $binDir/orvanti-render." ;;
 esac
+others="$(copiesElsewhere)"
+if [ -n "$others" ]; then
+    printf 'Note: another copy of The Orvanti is installed:\n%s\n' "$others"
+    echo "Two copies make hosts show the plug-in twice or mix them up: keep one copy."
+fi

@@ -4,9 +4,12 @@
 ;   LICENSE    the licence text (CRLF)      OUTFILE  the installer to write
 ;   SIZE_KB    the bundle's size in KiB     FILES    an include that removes the bundle's files
 ;   THIRD_PARTY  THIRD-PARTY.md (CRLF), installed with the licence beside the uninstaller
+;   ICON       the product icon (.ico), of the installer, the uninstaller and the Apps list
 ; The plug-in goes where every VST3 host looks on 64-bit Windows, the 64-bit
 ; Common Files VST3 folder (no vendor subfolder); the uninstaller lives in
 ; Program Files\DAVU\The Orvanti. /S installs or uninstalls silently.
+; It replaces an installed copy of its own or an older version, never a newer
+; one: it says so and stops, with /S with the exit code ERROR_DOWNGRADE.
 
 Unicode true
 Target amd64-unicode ; a 64-bit installer: $COMMONFILES64 is the real folder, and Debian's wine64 runs it
@@ -16,11 +19,16 @@ ManifestDPIAware true
 
 !include MUI2.nsh
 !include LogicLib.nsh
+!include FileFunc.nsh
+!include WordFunc.nsh
 
 !define PRODUCT "The Orvanti"
 !define PUBLISHER "DAVU"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define VST3_DIR "$COMMONFILES64\VST3"
+!define ERROR_DOWNGRADE 1638 ; Windows' ERROR_PRODUCT_VERSION: another version of this product is installed
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -56,9 +64,24 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "DAVU, AGPL-3.0-or-later"
     ${EndIf}
 !macroend
 
+; A newer version stays: installing this one over it would silently take
+; away what the newer one has. Uninstalling that first is the way back.
+!macro RefuseDowngrade
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    ${If} $0 != ""
+        ${VersionCompare} "$0" "${VERSION}" $1
+        ${If} $1 == 1
+            MessageBox MB_ICONSTOP|MB_OK "${PRODUCT} $0 is installed, which is newer than this installer's ${VERSION}.$\r$\n$\r$\nTo install ${VERSION}, uninstall ${PRODUCT} $0 first (Settings > Apps)." /SD IDOK
+            SetErrorLevel ${ERROR_DOWNGRADE}
+            Quit
+        ${EndIf}
+    ${EndIf}
+!macroend
+
 Function .onInit
     SetRegView 64
     !insertmacro RequireAdmin
+    !insertmacro RefuseDowngrade
 FunctionEnd
 
 Function un.onInit
@@ -88,7 +111,11 @@ Section "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "${VST3_DIR}\${PRODUCT}.vst3"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\uninstall.exe",0'
+    ; The bundle and what lies beside the uninstaller (the uninstaller too).
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    IntOp $0 $0 + ${SIZE_KB}
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd

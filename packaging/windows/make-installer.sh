@@ -2,11 +2,33 @@
 # Makes the Windows installer (installer.nsi) of one bundle folder:
 #   make-installer.sh <The Orvanti.vst3> <version> <LICENSE.txt> <THIRD-PARTY.md> <out.exe>
 # The licence and the list are given with Windows line ends. The uninstaller
-# removes exactly this bundle's files, then its folders, deepest first.
+# removes exactly this bundle's files, then its folders, deepest first. The
+# icon is packaging/the-orvanti.svg, rendered into a Windows .ico here.
 set -euo pipefail
 bundle="$(cd "$1" && pwd)" version="$2" licence="$3" thirdParty="$4" out="$5"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+
+# An .ico of PNG images: a header, one 16-byte entry per image (a width or
+# height of 256 is written 0), then the images.
+byte() { printf '%b' "\\x$(printf %02x "$(($1 & 255))")"; }
+le16() { byte "$1"; byte "$(($1 >> 8))"; }
+le32() { le16 "$(($1 & 65535))"; le16 "$(($1 >> 16))"; }
+sizes=(16 24 32 48 64 256)
+offset=$((6 + 16 * ${#sizes[@]}))
+for size in "${sizes[@]}"; do
+    rsvg-convert -w "$size" -h "$size" "$here/../the-orvanti.svg" -o "$work/icon-$size.png"
+done
+{
+    le16 0; le16 1; le16 "${#sizes[@]}"
+    for size in "${sizes[@]}"; do
+        bytes="$(stat -c %s "$work/icon-$size.png")"
+        byte "$size"; byte "$size"; byte 0; byte 0; le16 1; le16 32; le32 "$bytes"; le32 "$offset"
+        offset=$((offset + bytes))
+    done
+    for size in "${sizes[@]}"; do cat "$work/icon-$size.png"; done
+} > "$work/the-orvanti.ico"
 files="$work/uninstall-files.nsh"
 # shellcheck disable=SC2016 # $COMMONFILES64 is NSIS's, not the shell's
 (
@@ -15,6 +37,7 @@ files="$work/uninstall-files.nsh"
     find . -mindepth 1 -type d | LC_ALL=C sort -r | sed -e 's|^\./||' -e 's|/|\\|g' -e 's|.*|    RMDir "$COMMONFILES64\\VST3\\The Orvanti.vst3\\&"|'
     echo '    RMDir "$COMMONFILES64\VST3\The Orvanti.vst3"'
 ) > "$files"
-sizeKiB="$(du -sk --apparent-size "$bundle" | cut -f1)"
+# The bytes of the bundle's files, rounded up to KiB (du would add its folders').
+sizeKiB="$(find "$bundle" -type f -printf '%s\n' | awk '{ s += $1 } END { print int((s + 1023) / 1024) }')"
 makensis -V2 -NOCD -DVERSION="$version" -DBUNDLE="$bundle" -DLICENSE="$licence" -DTHIRD_PARTY="$thirdParty" \
-    -DSIZE_KB="$sizeKiB" -DFILES="$files" -DOUTFILE="$out" "$(dirname "${BASH_SOURCE[0]}")/installer.nsi" >/dev/null
+    -DSIZE_KB="$sizeKiB" -DFILES="$files" -DICON="$work/the-orvanti.ico" -DOUTFILE="$out" "$here/installer.nsi" >/dev/null

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The LV2 tests, then one more command (the renderer through the LV2), with another
 # copy of the bundle in /usr/local/lib/lv2, a system folder JUCE's LV2 hosting
-# searches, and a home of their own with nothing in ~/.lv2. Only as root (the CI),
+# searches, and a third in the ~/.lv2 of a home of their own: as on a machine with
+# the .deb and the tarball installed, lilv takes the home copy and ignores the
+# system one as a duplicate, whose manifest it keeps all the same. Only as root (the CI),
 # which may write there; otherwise the test is skipped (77). Every program on the
 # machine sees the copy while it is there, so it is removed however the script ends,
 # and a copy an earlier run left behind (killed before it could remove it) goes first.
@@ -35,7 +37,8 @@ trap removeCopy EXIT
 trap 'exit 130' INT TERM HUP
 cp -r "$bundle" "$copy" || exit 1
 
-rm -rf "$work" && mkdir -p "$work/home"
+rm -rf "$work" && mkdir -p "$work/home/.lv2"
+cp -r "$bundle" "$work/home/.lv2/" || exit 1
 export HOME="$work/home"
 failed=0
 "$tests" || failed=1

@@ -25,14 +25,45 @@ echo "lintian: $(echo "$tags" | awk 'NF' | wc -l) allowed tags"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>=' || { echo "Depends lacks the shared libraries: $(dpkg-deb -f "$deb" Depends)" >&2; exit 1; }
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+# Every library a packaged binary names (linked, or opened with dlopen as JUCE
+# opens X11's) is the package's dependency, JACK's at least a recommended one.
+binaries=("$root/usr/bin/orvanti-render" "$root/usr/bin/the-orvanti"
+    "$root/usr/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" "$root/usr/lib/lv2/The Orvanti.lv2/libThe Orvanti.so")
+depends="$(dpkg-deb -f "$deb" Depends)" recommends="$(dpkg-deb -f "$deb" Recommends)"
+for lib in $(strings -a "${binaries[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u); do
+    owner="$(dpkg -S "x86_64-linux-gnu/$lib" | grep -m 1 "/x86_64-linux-gnu/$lib\$" | cut -d: -f1)"
+    case "$lib" in libjack.so.*) field="$recommends" ;; *) field="$depends" ;; esac
+    echo "$field" | sed 's/[,|]/\n/g' | awk '{ print $1 }' | grep -qxF "$owner" || { echo "$lib (of $owner) is not among: $field" >&2; exit 1; }
+done
 for f in "usr/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" "usr/lib/lv2/The Orvanti.lv2/manifest.ttl" \
          usr/bin/the-orvanti usr/share/man/man1/orvanti-render.1.gz usr/share/man/man1/the-orvanti.1.gz \
          usr/share/doc/the-orvanti/copyright usr/share/doc/the-orvanti/changelog.gz usr/share/doc/the-orvanti/THIRD-PARTY.md.gz \
          usr/share/icons/hicolor/48x48/apps/the-orvanti.png usr/share/icons/hicolor/scalable/apps/the-orvanti.svg; do
     [ -e "$root/$f" ] || { echo "the package lacks /$f" >&2; exit 1; }
 done
+# A release's LV2 version (an even, non-zero minor version: 2 x (100 x major + minor), micro
+# 2 x patch), and the man pages' version and date.
+IFS=. read -r major minor patch <<< "$version"
+grep -Pzq "\tlv2:minorVersion $((2 * (100 * major + minor))) ;\n\tlv2:microVersion $((2 * patch)) ;\n" "$root/usr/lib/lv2/The Orvanti.lv2/dsp.ttl" ||
+    { echo "dsp.ttl states another version: $(grep -E 'lv2:m(inor|icro)Version' "$root/usr/lib/lv2/The Orvanti.lv2/dsp.ttl")" >&2; exit 1; }
+for page in orvanti-render the-orvanti; do
+    header="$(zcat "$root/usr/share/man/man1/$page.1.gz" | head -1)"
+    echo "$header" | grep -Eq "^\.TH [A-Z-]+ 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"The Orvanti $version\"" || { echo "$page.1: $header" >&2; exit 1; }
+done
 desktop-file-validate "$root/usr/share/applications/the-orvanti.desktop"
 grep -qx 'Exec=the-orvanti' "$root/usr/share/applications/the-orvanti.desktop"
+
+# The desktop entry's StartupWMClass is the class of the packaged app's window
+# (on the display the tests run under), so that a taskbar groups it with the entry.
+wmClass="$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/the-orvanti.desktop")"
+HOME="$work/app-home" "$root/usr/bin/the-orvanti" > "$work/app.log" 2>&1 &
+app=$!
+window="$(timeout 20 xdotool search --sync --pid "$app" --name '^The Orvanti$' | head -1 || true)"
+windowClass="$(xprop -id "${window:-0}" WM_CLASS 2>/dev/null || true)"
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+[ "$windowClass" = "WM_CLASS(STRING) = \"$wmClass\", \"$wmClass\"" ] ||
+    { echo "StartupWMClass=$wmClass, but the app's window has ${windowClass:-no class (no window)}" >&2; cat "$work/app.log" >&2; exit 1; }
 
 render="$root/usr/bin/orvanti-render"
 [ "$("$render" --version)" = "orvanti-render $version" ] || { echo "--version says: $("$render" --version)" >&2; exit 1; }

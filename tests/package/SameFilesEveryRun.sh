@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Each run's SHA256SUMS verifies its files; the two runs list the same files in
-# every archive and give the same bytes (package.sh fixes times, owners and order).
-#   SameFilesEveryRun.sh <first out> <second out>
+# Each run's SHA256SUMS verifies its files; every run lists the same files in
+# every archive as the first and gives the same bytes (package.sh fixes times,
+# owners and order, and takes the commit's time from git or from the copy's
+# packaging/source-commit alike).
+#   SameFilesEveryRun.sh <first out> <other outs>...
 set -euo pipefail
-first="$1" second="$2"
-(cd "$first" && sha256sum --strict -c SHA256SUMS)
-(cd "$second" && sha256sum --strict -c SHA256SUMS)
-[ "$(wc -l < "$first/SHA256SUMS")" -eq 5 ] || { echo "expected five files in SHA256SUMS" >&2; exit 1; }
-
+first="$1"
+shift
 listing()
 {
     case "$1" in
@@ -18,16 +17,21 @@ listing()
     esac
 }
 status=0
-while read -r _ name; do
-    if ! diff <(listing "$first/$name") <(listing "$second/$name") >/dev/null; then
-        echo "$name lists different files in the two runs:" >&2
-        diff <(listing "$first/$name") <(listing "$second/$name") >&2 || true
+for run in "$first" "$@"; do
+    (cd "$run" && sha256sum --strict -c SHA256SUMS)
+    [ "$(wc -l < "$run/SHA256SUMS")" -eq 5 ] || { echo "expected five files in $run/SHA256SUMS" >&2; exit 1; }
+    [ "$run" != "$first" ] || continue
+    while read -r _ name; do
+        if ! diff <(listing "$first/$name") <(listing "$run/$name") >/dev/null; then
+            echo "$name lists different files in $first and $run:" >&2
+            diff <(listing "$first/$name") <(listing "$run/$name") >&2 || true
+            status=1
+        fi
+    done < "$first/SHA256SUMS"
+    if ! cmp -s "$first/SHA256SUMS" "$run/SHA256SUMS"; then
+        echo "$first and $run give different bytes (a copy of HEAD has no uncommitted changes):" >&2
+        diff "$first/SHA256SUMS" "$run/SHA256SUMS" >&2 || true
         status=1
     fi
-done < "$first/SHA256SUMS"
-if ! cmp -s "$first/SHA256SUMS" "$second/SHA256SUMS"; then
-    echo "the two runs give different bytes:" >&2
-    diff "$first/SHA256SUMS" "$second/SHA256SUMS" >&2 || true
-    status=1
-fi
+done
 exit "$status"

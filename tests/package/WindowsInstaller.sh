@@ -4,9 +4,10 @@
 # (one that this version lacks is gone), /S installs the bundle into the 64-bit Common
 # Files VST3 folder and writes the uninstall key (64-bit view); the Windows
 # host renders the same bits through the installed copy as through the build
-# tree's; a second install leaves one copy; /S uninstall removes the bundle, the
-# uninstaller and the key, keeps a file of the user's beside the bundle, and
-# changes nothing else.
+# tree's; the key's EstimatedSize counts every installed file; a second install
+# leaves one copy; /S uninstall removes the bundle, the uninstaller and the key,
+# keeps a file of the user's beside the bundle, and changes nothing else. Over a
+# newer version, /S exits with ERROR_DOWNGRADE (1638) and changes nothing.
 #   WindowsInstaller.sh <source> <dist> <work> <wine-run.sh> <orvanti-cross-host.exe> <build's module> <Linux orvanti-cross-host>
 set -euo pipefail
 source="$1" dist="$2" work="$3" wine="$4" windowsHost="$5" builtModule="$6" linuxHost="$7"
@@ -58,7 +59,14 @@ expect DisplayVersion REG_SZ "$version"
 expect Publisher REG_SZ DAVU
 expect UninstallString REG_SZ '"C:\\Program Files\\DAVU\\The Orvanti\\uninstall.exe"'
 expect QuietUninstallString REG_SZ '"C:\\Program Files\\DAVU\\The Orvanti\\uninstall.exe" /S'
-expect EstimatedSize REG_DWORD '0x[0-9a-f]+'
+expect DisplayIcon REG_SZ '"C:\\Program Files\\DAVU\\The Orvanti\\uninstall.exe",0'
+# Within 1 KiB of the bytes installed (the bundle, the licences, the uninstaller).
+installedBytes="$(find "$vst3/The Orvanti.vst3" "$drive/Program Files/DAVU/The Orvanti" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')"
+estimated="$(echo "$fields" | awk '$1 == "EstimatedSize" { print $3 }')"
+if [ $((estimated * 1024 - installedBytes)) -gt 1024 ] || [ $((installedBytes - estimated * 1024)) -gt 1024 ]; then
+    echo "uninstall key: EstimatedSize is $((estimated)) KiB, the installed files have $installedBytes bytes" >&2
+    exit 1
+fi
 if "$wine" reg query "$key" /reg:32 >/dev/null 2>&1; then echo "the key is in the 32-bit view" >&2; exit 1; fi
 
 # The same host and case renders through the installed copy and through the build's.
@@ -81,3 +89,23 @@ if [ "$after" != "$before" ]; then
     diff <(echo "$before") <(echo "$after") >&2 || true
     exit 1
 fi
+
+# A newer release installed: this one, with /S, exits with ERROR_DOWNGRADE and
+# leaves the newer one's files and key as they were.
+newerVersion="$((${version%%.*} + 1)).0.0"
+newer="$work/newer/The Orvanti.vst3"
+mkdir -p "$(dirname "$newer")"
+cp -R "$(dirname "$(dirname "$(dirname "$builtModule")")")" "$newer"
+echo "newer" > "$newer/Contents/Resources/newer.txt"
+bash "$source/packaging/windows/make-installer.sh" "$newer" "$newerVersion" "$work/older/LICENSE.txt" "$work/older/LICENSE.txt" "$work/newer/setup.exe"
+"$wine" "$work/newer/setup.exe" /S
+waitForWine
+newerFiles="$(snapshot)" newerKey="$("$wine" reg query "$key" /reg:64)"
+echo "$newerKey" | grep -q "DisplayVersion.*$newerVersion" || { echo "the newer release did not install" >&2; exit 1; }
+status=0
+"$wine" "$setup" /S || status=$?
+waitForWine
+# Wine hands the shell the exit code's low byte, as Unix keeps it.
+[ "$status" -eq $((1638 & 255)) ] || { echo "over $newerVersion, the $version installer exited with $status, not 1638 (& 255)" >&2; exit 1; }
+[ "$(snapshot)" = "$newerFiles" ] || { echo "the refused install changed the files:" >&2; diff <(echo "$newerFiles") <(snapshot) >&2; exit 1; }
+[ "$("$wine" reg query "$key" /reg:64)" = "$newerKey" ] || { echo "the refused install changed the uninstall key" >&2; exit 1; }
