@@ -48,6 +48,7 @@ if (TARGET Orvanti_Standalone)
         "${CMAKE_CURRENT_LIST_DIR}/../standalone/CommandLine.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/../standalone/DisplayCheck.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/../standalone/BoundedRead.cpp"
+        "${CMAKE_CURRENT_LIST_DIR}/../standalone/PresetsFolder.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/../standalone/SettingsFileCheck.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/../standalone/SettingsStore.cpp"
         "${CMAKE_CURRENT_LIST_DIR}/../standalone/WindowIcon.cpp")

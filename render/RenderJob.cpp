@@ -2,6 +2,7 @@
 
 #include "DemoRiff.h"
 #include "HostedPlugin.h"
+#include "PresetOption.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "RenderPlot.h"
@@ -44,6 +45,9 @@ int RenderJob::run()
 
     if (listing)
     {
+        if (options.preset.isNotEmpty())
+            std::cout << "preset   " << options.preset << "\n";
+
         std::cout << parameters->describe();
         return 0;
     }
@@ -104,6 +108,10 @@ void RenderJob::load()
 {
     plugin = loadPlugin (bundle, input != nullptr ? input->sampleRate : 48000.0, options.blockSize);
     parameters = std::make_unique<PluginParameters> (*plugin);
+
+    if (options.preset.isNotEmpty())
+        parameters->apply (PresetOption::settingsOf (options.preset));
+
     parameters->apply (options.settings);
 }
 
@@ -192,6 +200,9 @@ void RenderJob::commit()
 
 void RenderJob::report() const
 {
+    if (options.preset.isNotEmpty())
+        std::cout << "preset: " << options.preset << "\n";
+
     if (! options.settings.empty())
         std::cout << settingsLine (*parameters, options.settings) << "\n";
 

@@ -1,3 +1,4 @@
+#include "PresetOption.h"
 #include "RenderError.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
@@ -22,6 +23,12 @@ int run (const juce::StringArray& arguments)
     if (options.showVersion)
     {
         std::cout << "orvanti-render " ORVANTI_VERSION "\n";
+        return 0;
+    }
+
+    if (options.listPresets)
+    {
+        std::cout << PresetOption::list();
         return 0;
     }
 

@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "PluginParameters.h"
+#include "PresetOption.h"
 #include "RenderError.h"
 #include "StepTimeline.h"
 #include "TextNumbers.h"
@@ -140,6 +141,10 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             options.showVersion = true;
         else if (argument == "--list")
             options.listParameters = true;
+        else if (argument == "--list-presets")
+            options.listPresets = true;
+        else if (argument == "--preset")
+            options.preset = PresetOption::checkedName (value());
         else if (argument == "--demo")
             options.demo = true;
         else if (argument == "--demo-bars")
@@ -209,7 +214,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             throw RenderError ("unknown option " + shownValue (argument) + " (see --help; a file whose name starts with - goes after --)");
     }
 
-    if (options.showHelp || options.showVersion || options.listParameters)
+    if (options.showHelp || options.showVersion || options.listParameters || options.listPresets)
         return options;
 
     if (arguments.contains ("--plot-range") && options.plotPath.isEmpty())
@@ -219,7 +224,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         throw RenderError ("--demo-bars applies only with --demo");
 
     const auto expected = options.demo ? 1 : 2;
-    const juce::StringArray flags { "--demo", "--overwrite", "--tail", "--list", "--help", "-h" };
+    const juce::StringArray flags { "--demo", "--overwrite", "--tail", "--list", "--list-presets", "--help", "-h" };
 
     // "--tail 3": the extra word is most likely a value given to a flag.
     for (int i = 0; positional.size() > expected && i < positional.size(); ++i)
@@ -285,6 +290,9 @@ Options:
   --write-input PATH     also write the input signal (for example the riff) as
                          an audio file, its format chosen as for OUTPUT
   --overwrite            replace files that exist at OUTPUT, --write-input and --plot
+  --preset NAME          start from a factory preset (see --list-presets) instead of
+                         the defaults; --set, --pattern and --clock adjust it,
+                         wherever they stand
   --set ID=TEXT          set a parameter as the plug-in shows it, for example
                          --set rate=1/8 --set step3=Stutter --set tempo=100 --set mix=50
   --pattern LETTERS      the sixteen steps at once: O Off, P Play, S Stutter,
@@ -303,6 +311,8 @@ Options:
                          ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3); an LV2
                          bundle renders stereo only
   --list                 list the parameters with their current texts and choices
+                         (and the preset they start from)
+  --list-presets         list the factory presets, each with what it does
   --help                 show this text
   --version              show the version
   --                     ends the options: what follows is a file name, even

@@ -28,6 +28,10 @@ struct RenderOptions
     bool demo = false;
     int demoBars = 4;
 
+    /** The factory preset the settings start from (its name as the table writes
+        it); empty for the plug-in's defaults. */
+    juce::String preset;
+
     /** Parameter settings as given, in order: text ID and the text to apply. */
     std::vector<std::pair<juce::String, juce::String>> settings;
 
@@ -37,6 +41,7 @@ struct RenderOptions
     int blockSize = 512;
     bool appendTail = false;
     bool listParameters = false;
+    bool listPresets = false;
     bool showHelp = false;
     bool showVersion = false;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds the plug-in (VST3, LV2 and the Standalone app) and the
 # offline renderer, installs the VST3 bundle into ~/.vst3 and the LV2 bundle into
-# ~/.lv2 (where Linux hosts look), renders the built-in demo riff through
+# ~/.lv2 (where Linux hosts look) and the factory presets into
+# ~/.vst3/presets/DAVU/The Orvanti (the LV2 bundle holds its own), renders the built-in demo riff through
 # the installed bundle with the default settings, and writes out/demo-in.wav,
 # out/demo-out.wav and out/demo.png. Needs no display and no sound card.
 set -euo pipefail
@@ -9,7 +10,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
 build="${ORVANTI_BUILD_DIR:-build}"
 cmake --preset release -B "$build" >/dev/null
-cmake --build "$build" --parallel "$(orvantiBuildJobs 2)" --target Orvanti_VST3 Orvanti_LV2 Orvanti_Standalone orvanti-render
+cmake --build "$build" --parallel "$(orvantiBuildJobs 2)" --target Orvanti_VST3 Orvanti_LV2 Orvanti_Standalone orvanti-render orvanti_presets
 
 bundle="$build/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"
 installed="$HOME/.vst3/The Orvanti.vst3"
@@ -17,6 +18,13 @@ mkdir -p "$HOME/.vst3"
 rm -rf "$installed"
 cp -R "$bundle" "$HOME/.vst3/"
 echo "Installed: $installed"
+
+# The factory presets where VST3 hosts look for a user's plug-in's presets.
+presetsInstalled="$HOME/.vst3/presets/DAVU/The Orvanti"
+rm -rf "$presetsInstalled"
+mkdir -p "$presetsInstalled"
+cp "$build/presets/vst3/"*.vstpreset "$presetsInstalled/"
+echo "Installed: $presetsInstalled"
 
 lv2Installed="$HOME/.lv2/The Orvanti.lv2"
 mkdir -p "$HOME/.lv2"

@@ -120,6 +120,12 @@ mkdir -p "$tree/bin"
 cp -R "$vst3" "$lv2" "$tree/"
 cp "$render" "$tree/bin/orvanti-render"
 cp "$app" "$tree/bin/the-orvanti"
+# The factory presets (the build's presets/): the Standalone's beside the app, the
+# VST3's in the folder install.sh copies where hosts look.
+presets="$linuxBuild/presets"
+cp -R "$presets/standalone" "$tree/bin/presets"
+mkdir -p "$tree/VST3 presets/DAVU/The Orvanti"
+cp "$presets/vst3/"*.vstpreset "$tree/VST3 presets/DAVU/The Orvanti/"
 strip --strip-unneeded -R .comment "$tree/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" "$tree/The Orvanti.lv2/libThe Orvanti.so"
 strip -R .comment "$tree/bin/orvanti-render" "$tree/bin/the-orvanti"
 cp LICENSE packaging/linux/install.sh "$tree/"
@@ -135,6 +141,9 @@ mkdir -p "$deb/DEBIAN" "$deb/usr/bin" "$deb/usr/lib/vst3" "$deb/usr/lib/lv2" "$d
 cp -R "$tree/The Orvanti.vst3" "$deb/usr/lib/vst3/"
 cp -R "$tree/The Orvanti.lv2" "$deb/usr/lib/lv2/"
 cp "$tree/bin/orvanti-render" "$tree/bin/the-orvanti" "$deb/usr/bin/"
+mkdir -p "$deb/usr/share/vst3/presets/DAVU" "$deb/usr/share/the-orvanti"
+cp -R "$tree/VST3 presets/DAVU/The Orvanti" "$deb/usr/share/vst3/presets/DAVU/"
+cp -R "$tree/bin/presets" "$deb/usr/share/the-orvanti/presets"
 cp packaging/linux/the-orvanti.desktop "$deb/usr/share/applications/"
 cp packaging/the-orvanti.svg "$deb/usr/share/icons/hicolor/scalable/apps/"
 for size in 16 24 32 48 64 128 256; do

@@ -2,6 +2,7 @@
 
 #include "BoundedRead.h"
 #include "ConsoleReport.h"
+#include "PresetsFolder.h"
 #include "plugin/StateBlockGuard.h"
 
 namespace
@@ -43,7 +44,10 @@ void OrvantiStandaloneWindow::menuItemChosen (int item, OrvantiStandaloneWindow*
 void OrvantiStandaloneWindow::askUserToLoadState()
 {
     auto& holder = *pluginHolder;
-    holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"), holder.getLastFile(), juce::String());
+    const auto lastStateFile = holder.settings != nullptr ? holder.settings->getValue ("lastStateFile") : juce::String();
+    const auto presets = PresetsFolder::find (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+    const auto start = PresetsFolder::loadDialogStart (lastStateFile, presets, holder.getLastFile());
+    holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"), start, juce::String());
 
     holder.stateFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, [this] (const juce::FileChooser& chooser)
         {

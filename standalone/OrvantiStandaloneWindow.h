@@ -3,7 +3,8 @@
 // JUCE's standalone window, with two changes:
 // - its "Load a saved state..." reads through BoundedRead: JUCE's own reads the
 //   picked file without limit (a link to /dev/zero), blocks on a named pipe, and
-//   refuses without saying why;
+//   refuses without saying why; and it opens in the factory presets' folder until
+//   the user has loaded or saved a state (JUCE's opens in ~/Documents);
 // - the keyboard focus that JUCE gives the window itself when it becomes active
 //   (where keys do nothing until a click) goes on to the editor (itself, not a
 //   control), so Tab works at once. A focus that JUCE gives back to a control the

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs The Orvanti from this folder, or removes it again:
-#   ./install.sh                  for you: ~/.vst3, ~/.lv2 and ~/.local/bin
+#   ./install.sh                  for you: ~/.vst3, ~/.lv2 and ~/.local/bin (presets:
+#                                 ~/.vst3/presets, ~/.local/share/the-orvanti)
 #   sudo ./install.sh --system    for everyone: /usr/local/lib/vst3, /usr/local/lib/lv2, /usr/local/bin
+#                                 (presets: /usr/local/share/vst3/presets, /usr/local/share/the-orvanti)
 #   ./install.sh --uninstall      (with --system too, for the system-wide copy)
 # An install over an earlier one replaces it. It keeps a list of what it made
 # (files and folders) so that --uninstall removes exactly that, and nothing
@@ -15,7 +17,7 @@ for argument in "$@"; do
     case "$argument" in
         --system) system=1 ;;
         --uninstall) uninstall=1 ;;
-        -h|--help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
         *) echo "install.sh: unknown option $argument (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -25,6 +27,7 @@ if [ "$system" -eq 1 ]; then
     lv2Dir=/usr/local/lib/lv2
     binDir=/usr/local/bin
     listDir=/usr/local/share/the-orvanti
+    vst3PresetsDir=/usr/local/share/vst3/presets/DAVU
 else
     : "${HOME:?install.sh: HOME is not set}"
     vst3Dir="$HOME/.vst3"
@@ -33,19 +36,22 @@ else
     # Not under XDG_DATA_HOME: the uninstall must find the list where the
     # install put it, whatever that variable says then.
     listDir="$HOME/.local/share/the-orvanti"
+    vst3PresetsDir="$HOME/.vst3/presets/DAVU"
 fi
 list="$listDir/installed-files"
 items="The Orvanti.vst3|$vst3Dir
 The Orvanti.lv2|$lv2Dir
 orvanti-render|$binDir
-the-orvanti|$binDir"
+the-orvanti|$binDir
+The Orvanti|$vst3PresetsDir
+presets|$(dirname "$binDir")/share/the-orvanti"
 
 # Removes a path an install listed; only the names it installs, should the
 # list have been edited.
 removeInstalled()
 {
     case "$1" in
-        */"The Orvanti.vst3" | */"The Orvanti.lv2" | */orvanti-render | */the-orvanti) rm -rf -- "$1" ;;
+        */"The Orvanti.vst3" | */"The Orvanti.lv2" | */orvanti-render | */the-orvanti | */presets/DAVU/"The Orvanti" | */the-orvanti/presets) rm -rf -- "$1" ;;
         *) echo "install.sh: $list names $1, which it does not install: kept" >&2 ;;
     esac
 }
@@ -98,7 +104,7 @@ if [ "$uninstall" -eq 1 ]; then
     exit 0
 fi
 
-for name in "The Orvanti.vst3" "The Orvanti.lv2" bin/orvanti-render bin/the-orvanti; do
+for name in "The Orvanti.vst3" "The Orvanti.lv2" bin/orvanti-render bin/the-orvanti bin/presets "VST3 presets/DAVU/The Orvanti"; do
     [ -e "$here/$name" ] || { echo "install.sh: $here/$name is missing: unpack the whole archive" >&2; exit 1; }
 done
 
@@ -122,6 +128,7 @@ echo "$items" | while IFS='|' read -r name dir; do
     makeDir "$dir"
     source="$here/$name"
     [ -e "$source" ] || source="$here/bin/$name"
+    [ -e "$source" ] || source="$here/VST3 presets/DAVU/$name"
     replaced=""
     [ ! -e "$dir/$name" ] || replaced=" (replaces the copy that was there)"
     rm -rf -- "${dir:?}/$name"

@@ -1,4 +1,5 @@
 #include "editor/EditorLayout.h"
+#include "presets/FactoryPresets.h"
 #include "support/ExpectedParameters.h"
 #include "support/FormatTestSupport.h"
 #include "support/HostedVst3.h"
@@ -426,4 +427,49 @@ TEST (Lv2ScriptHost, UiRefusesAnInstanceMadeByAnotherInstalledCopyAndShowsItsOwn
             EXPECT_TRUE (line.contains (otherCopy.getFullPathName()) && line.contains (module.getFullPathName())) << line;
         }
     EXPECT_EQ (refusals, rounds) << run.output;
+}
+
+TEST (Lv2ScriptHost, ListsEveryFactoryPresetByNameAndLoadingOneGivesItsValues)
+{
+    WorkFolder work;
+    ASSERT_TRUE (runHost (work, "presets " + work.file ("presets.txt").getFullPathName() + "\n").succeeded());
+
+    // The presets by name, and no other (JUCE's one unnamed program preset is gone).
+    std::map<juce::String, juce::String> uriByLabel;
+    juce::StringArray lines;
+    work.file ("presets.txt").readLines (lines);
+    lines.removeEmptyStrings();
+    for (const auto& line : lines)
+        uriByLabel[line.fromFirstOccurrenceOf (" ", false, false)] = line.upToFirstOccurrenceOf (" ", false, false);
+    EXPECT_EQ (lines.size(), (int) FactoryPresets::all.size()) << lines.joinIntoString ("\n");
+
+    const auto input = work.file ("input.raw"), output = work.file ("output.raw");
+    writeInput (input);
+    const auto run = "run " + juce::String (blockSize) + " " + input.getFullPathName() + " " + output.getFullPathName() + "\n";
+    const auto valuesFile = [&work] (size_t i)
+    { return work.file ("presets.txt").getSiblingFile ("values-" + juce::String (i) + ".txt"); };
+
+    juce::String script;
+    for (size_t i = 0; i < FactoryPresets::all.size(); ++i)
+    {
+        const auto uri = uriByLabel.find (FactoryPresets::all[i].name);
+        if (uri == uriByLabel.end())
+        {
+            ADD_FAILURE() << "no preset labelled " << FactoryPresets::all[i].name;
+            continue;
+        }
+        script << "open\n"
+               << run << "preset " << uri->second << "\nget\n"
+               << run << "values " << valuesFile (i).getFullPathName() << "\nclose\n";
+    }
+    ASSERT_TRUE (runHost (work, script).succeeded());
+
+    for (size_t i = 0; i < FactoryPresets::all.size(); ++i)
+    {
+        SCOPED_TRACE (FactoryPresets::all[i].name);
+        std::vector<std::pair<juce::String, double>> values;
+        for (const auto& [id, value] : FactoryPresets::valuesOf (FactoryPresets::all[i]))
+            values.emplace_back (id, value);
+        expectValues (readValues (valuesFile (i)), values);
+    }
 }

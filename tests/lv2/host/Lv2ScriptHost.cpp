@@ -24,6 +24,9 @@
 //                                   stereo float frames (interleaved)
 //   values <file>                   writes the values read so far, "<symbol> <value>" a line
 //   save <file> / restore <file>    the plug-in's state as Turtle, through lilv
+//   presets <file>                  writes the plug-in's presets as lilv finds them in the
+//                                   bundle, "<URI> <label>" a line
+//   preset <URI>                    loads that preset (lilv_state_new_from_world) and restores it
 //   editor [seconds]                opens the plug-in's own UI in a window of the host's (X11),
 //                                   gives it the seconds (default 1) to settle, and fails unless
 //                                   it shows in that window
@@ -44,6 +47,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/ui/ui.h>
@@ -191,6 +195,18 @@ public:
             std::string file;
             in >> file;
             restore (file);
+        }
+        else if (verb == "presets")
+        {
+            std::string file;
+            in >> file;
+            listPresets (file);
+        }
+        else if (verb == "preset")
+        {
+            std::string uri;
+            in >> uri;
+            loadPreset (uri);
         }
         else if (verb == "editor")
         {
@@ -596,6 +612,39 @@ private:
         auto* state = lilv_state_new_from_string (world, &urids.mapFeature, text.str().c_str());
         if (state == nullptr)
             fail ("cannot read the state in " + file);
+        lilv_state_restore (state, instance, setPortValue, nullptr, 0, features.data());
+        lilv_state_free (state);
+    }
+
+    /** As jalv lists them: the resources related to the plug-in as pset:Preset, each
+        loaded for its label. */
+    void listPresets (const std::string& file)
+    {
+        auto* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
+        auto* label = lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label");
+        auto* presets = lilv_plugin_get_related (plugin, presetClass);
+        std::ofstream out (file);
+        LILV_FOREACH (nodes, i, presets)
+        {
+            const auto* preset = lilv_nodes_get (presets, i);
+            lilv_world_load_resource (world, preset);
+            auto* labels = lilv_world_find_nodes (world, preset, label, nullptr);
+            out << lilv_node_as_uri (preset) << " " << (labels != nullptr && lilv_nodes_size (labels) > 0 ? lilv_node_as_string (lilv_nodes_get_first (labels)) : "") << "\n";
+            lilv_nodes_free (labels);
+        }
+        lilv_nodes_free (presets);
+        lilv_node_free (label);
+        lilv_node_free (presetClass);
+    }
+
+    void loadPreset (const std::string& uri)
+    {
+        auto* node = lilv_new_uri (world, uri.c_str());
+        lilv_world_load_resource (world, node);
+        auto* state = lilv_state_new_from_world (world, &urids.mapFeature, node);
+        lilv_node_free (node);
+        if (state == nullptr)
+            fail ("no preset " + uri);
         lilv_state_restore (state, instance, setPortValue, nullptr, 0, features.data());
         lilv_state_free (state);
     }
