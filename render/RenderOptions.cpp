@@ -273,7 +273,11 @@ Usage: orvanti-render [options] INPUT OUTPUT
 INPUT is a WAV, AIFF(-C) or FLAC file, mono or stereo, known by its contents
 whatever its name. It is read, rendered and written block by block, so any
 length renders in the same small memory. The length present in the file
-counts: a file shorter than its header says is refused as truncated.
+counts: a file shorter than its header says is refused as truncated. A WAV or
+AIFF written to a pipe (a placeholder size, such as 0xFFFFFFFF, or a frame
+count of 0) is read to the end of the file, and tags or padding after a FLAC
+stream are ignored; the summary says so. Paths may hold any bytes (--plugin's
+must be UTF-8); messages show bytes that are not UTF-8 as \xNN.
 
 OUTPUT's extension chooses its format: .wav, .aif, .aiff or .flac. It has the
 input's sample rate and length (--tail adds the plug-in's tail), and the
@@ -294,7 +298,10 @@ is never replaced without --overwrite, and if one output cannot be placed,
 the others are taken back. A replaced file keeps its permission bits but not
 its hard links (they keep the old contents). A symbolic link is followed and
 its target replaced. A folder, device, named pipe or socket is never written.
-These rules hold for OUTPUT, --write-input and --plot alike.
+These rules hold for OUTPUT, --write-input and --plot alike. A render killed
+outright (SIGKILL, a power cut) leaves its hidden temporary file
+(.NAME.orvanti-HOST-BOOT-PID-START-RANDOM); the next render to that path
+removes those of renders no longer running on this machine, and says so.
 
 Options:
   --demo                 render the built-in guitar riff (48 kHz, 120 BPM) instead of a file
