@@ -60,9 +60,16 @@ grep -qx 'Exec=the-orvanti' "$root/usr/share/applications/the-orvanti.desktop"
 wmClass="$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/the-orvanti.desktop")"
 HOME="$work/app-home" "$root/usr/bin/the-orvanti" > "$work/app.log" 2>&1 &
 app=$!
-window="$(timeout 20 xdotool search --sync --pid "$app" --name '^The Orvanti$' | head -1 || true)"
-windowClass="$(xprop -id "${window:-0}" WM_CLASS 2>/dev/null || true)"
-windowIcon="$(xprop -id "${window:-0}" -notype 32c _NET_WM_ICON 2>/dev/null | head -c 200 || true)"
+# A window found may be one the app replaces while it starts (a busy machine can
+# show it in between): the one read is the one still there.
+windowClass="" windowIcon=""
+for attempt in 1 2 3 4 5; do
+    window="$(timeout 20 xdotool search --sync --pid "$app" --name '^The Orvanti$' | tail -1 || true)"
+    windowClass="$(xprop -id "${window:-0}" WM_CLASS 2>/dev/null || true)"
+    windowIcon="$(xprop -id "${window:-0}" -notype 32c _NET_WM_ICON 2>/dev/null | head -c 200 || true)"
+    [ -z "$windowClass" ] || break
+    sleep 1
+done
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 [ "$windowClass" = "WM_CLASS(STRING) = \"$wmClass\", \"$wmClass\"" ] ||
