@@ -11,6 +11,13 @@
 //       shows the editor, clicks its empty panel, then presses Tab <count>
 //       times; before the first Tab and after each, writes <folder>/ready-<n>
 //       with the editor's rectangle and waits for <folder>/captured-<n>
+//   orvanti-editor-host wheel <bundle> <folder>
+//       shows the editor and turns the mouse wheel over each knob and two
+//       selectors, one notch at a time: before each notch writes
+//       <folder>/notch-<n> ("x y button", the screen point and X button 4 up
+//       or 5 down) and waits for <folder>/turned-<n>; prints each parameter's
+//       value after each notch and fails unless a knob moved exactly one unit
+//       in one gesture and a selector not at all
 //   orvanti-editor-host cycles <bundle> <count>
 //       opens and closes the editor <count> times, with a state save and
 //       restore between, and prints and bounds the process's handle and GDI
@@ -42,6 +49,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -154,6 +162,30 @@ struct PlugFrame final : Unknown<IPlugFrame>
     }
 };
 
+/** The host's side of the controller: counts the edit gestures the editor
+    sends, as a DAW records them. */
+struct EditRecorder final : Unknown<Vst::IComponentHandler>
+{
+    int begun = 0, ended = 0, performed = 0;
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override
+    {
+        ++begun;
+        return kResultOk;
+    }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override
+    {
+        ++performed;
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override
+    {
+        ++ended;
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+};
+
 //==============================================================================
 std::string modulePath (std::string bundle)
 {
@@ -224,6 +256,7 @@ public:
     {
         check (component->initialize (&host) == kResultOk, "component initialize failed");
         check (controller->initialize (&host) == kResultOk, "controller initialize failed");
+        controller->setComponentHandler (&edits);
         check (component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint) == kResultOk
                    && controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint) == kResultOk,
             "no connection points");
@@ -260,6 +293,7 @@ public:
         componentPoint->release();
         controllerPoint->release();
         processor->release();
+        controller->setComponentHandler (nullptr);
         controller->terminate();
         component->terminate();
         controller->release();
@@ -283,6 +317,7 @@ public:
 
     Vst::IComponent* component;
     Vst::IEditController* controller;
+    EditRecorder edits;
 
 private:
     /** Blocks at about their real rate, the transport playing at 120 BPM and
@@ -510,6 +545,105 @@ int focus (const std::string& bundle, const std::string& folder, int count)
     return 0;
 }
 
+/** A control the wheel is turned over: its centre in the editor (the design's
+    bounds), and for a knob the span of its range, in its own units. */
+struct WheelTarget
+{
+    const char* name;
+    const char* parameterId;
+    int x, y;
+    double span; // 0: a selector, which the wheel leaves alone
+};
+
+/** The wheel messages the thread takes from its queue, as JUCE's window gets
+    them: the delta of each (Windows sends one of WHEEL_DELTA, 120, a notch). */
+std::vector<int> wheelMessages;
+
+LRESULT CALLBACK recordWheelMessages (int code, WPARAM removed, LPARAM message)
+{
+    const auto& m = *reinterpret_cast<const MSG*> (message);
+    if (code == HC_ACTION && removed == PM_REMOVE && (m.message == WM_MOUSEWHEEL || m.message == WM_POINTERWHEEL))
+        wheelMessages.push_back (GET_WHEEL_DELTA_WPARAM (m.wParam));
+    return CallNextHookEx (nullptr, code, removed, message);
+}
+
+int wheel (const std::string& bundle, const std::string& folder)
+{
+    const WheelTarget targets[] {
+        { "Tempo (BPM)", "tempo", 126, 404, 210.0 },
+        { "Gate (%)", "gate", 328, 404, 90.0 },
+        { "Mix (%)", "mix", 530, 404, 100.0 },
+        { "Level (dB)", "level", 732, 404, 30.0 },
+        { "clock", "clock", 124, 122, 0.0 },
+        { "Step 3", "step3", 283, 201, 0.0 },
+    };
+    // Down first: Mix starts at the top of its range. Five in a row: a notch
+    // taken as 1.2 units (X11's size on Windows) makes two on the fifth.
+    const int notches[] { -1, -1, -1, -1, -1, +1, +1, +1, +1, +1 };
+
+    Module module (modulePath (bundle));
+    Plugin plugin (module);
+    OpenEditor editor (plugin);
+    guarded ("the message loop", []
+        { pumpMessages (std::chrono::seconds (2)); return 0; });
+    const auto origin = editor.editorOnScreen();
+    const auto hook = SetWindowsHookExA (WH_GETMESSAGE, recordWheelMessages, nullptr, GetCurrentThreadId());
+    check (hook != nullptr, "cannot watch the thread's messages");
+
+    int failures = 0, n = 0;
+    for (const auto& target : targets)
+    {
+        const auto id = parameterId (target.parameterId);
+        for (const auto direction : notches)
+        {
+            const auto before = plugin.controller->getParamNormalized (id);
+            const auto begunBefore = plugin.edits.begun;
+            wheelMessages.clear();
+
+            const auto name = std::to_string (n++);
+            {
+                std::ofstream notch (folder + "/notch-" + name + ".tmp");
+                notch << origin.left + target.x << ' ' << origin.top + target.y << ' ' << (direction > 0 ? 4 : 5) << '\n';
+            }
+            MoveFileA ((folder + "/notch-" + name + ".tmp").c_str(), (folder + "/notch-" + name).c_str());
+            const auto turned = folder + "/turned-" + name;
+            pumpMessages (std::chrono::seconds (30), [&]
+                { return fileExists (turned); });
+            check (fileExists (turned), "the wheel was not turned for notch " + name);
+            // Time for Wine to hand the X button over as WM_MOUSEWHEEL, and for
+            // a second message, were there one.
+            guarded ("the message loop", []
+                { pumpMessages (std::chrono::milliseconds (400)); return 0; });
+
+            const auto after = plugin.controller->getParamNormalized (id);
+            const auto moved = (after - before) * target.span;
+            const auto expected = target.span > 0.0 ? (double) direction : 0.0;
+            const auto gestures = plugin.edits.begun - begunBefore;
+            const auto expectedGestures = target.span > 0.0 ? 1 : 0;
+            Vst::String128 text {};
+            plugin.controller->getParamStringByValue (id, after, text);
+            std::string shown;
+            for (auto* c = text; *c != 0; ++c)
+                shown += (char) *c;
+
+            std::string sent;
+            for (const auto delta : wheelMessages)
+                sent += (sent.empty() ? "" : ",") + std::to_string (delta);
+            const auto asWindowsSends = wheelMessages == std::vector<int> { direction * WHEEL_DELTA };
+
+            const auto right = std::abs (moved - expected) < 1.0e-3 && gestures == expectedGestures;
+            failures += right && asWindowsSends ? 0 : 1;
+            const auto note = std::string (right ? "" : "  <- expected " + std::to_string ((int) expected) + " in " + std::to_string (expectedGestures))
+                              + (asWindowsSends ? "" : "  <- not one message of " + std::to_string (direction * WHEEL_DELTA) + ", as Windows sends");
+            std::printf ("%-12s %-4s wheel %-9s %-10s moved %+8.4f in %d gesture(s)%s\n", target.name, direction > 0 ? "up" : "down", sent.c_str(), shown.c_str(), moved, gestures, note.c_str());
+        }
+    }
+    std::fflush (stdout);
+    UnhookWindowsHookEx (hook);
+    check (plugin.edits.begun == plugin.edits.ended, "a gesture was begun and not ended");
+    return failures == 0 ? 0 : 1;
+}
+
 int cycles (const std::string& bundle, int count)
 {
     Module module (modulePath (bundle));
@@ -568,10 +702,13 @@ int main (int argc, char** argv)
         return show (args[1], args[2]);
     if (args.size() == 4 && args[0] == "focus")
         return focus (args[1], args[2], std::max (1, std::atoi (args[3].c_str())));
+    if (args.size() == 3 && args[0] == "wheel")
+        return wheel (args[1], args[2]);
     if (args.size() == 3 && args[0] == "cycles")
         return cycles (args[1], std::max (1, std::atoi (args[2].c_str())));
     std::fprintf (stderr, "usage: orvanti-editor-host show <bundle> <folder>\n"
                           "       orvanti-editor-host focus <bundle> <folder> <count>\n"
+                          "       orvanti-editor-host wheel <bundle> <folder>\n"
                           "       orvanti-editor-host cycles <bundle> <count>\n");
     return 2;
 }

@@ -10,9 +10,12 @@
 #       clicks the editor's panel and presses Tab <count> times, with a
 #       screenshot before the first Tab and after each, and holds each against
 #       the first: the focus mark around the control reached, nothing else changed
+#   EditorUnderWine.sh wheel <wine-run.sh> <host.exe> <bundle> <folder>
+#       turns the X pointer's wheel (xdotool: button 4 up, 5 down) where and
+#       when the host asks, one notch at a time; the host checks what moved
 #   EditorUnderWine.sh cycles <wine-run.sh> <host.exe> <bundle> <count>
 set -euo pipefail
-[ $# -ge 5 ] || { echo "usage: EditorUnderWine.sh show|focus|cycles <wine-run.sh> <host.exe> <bundle> ..." >&2; exit 2; }
+[ $# -ge 5 ] || { echo "usage: EditorUnderWine.sh show|focus|wheel|cycles <wine-run.sh> <host.exe> <bundle> ..." >&2; exit 2; }
 mode="$1" wineRun="$2" host="$3" bundle="$4"
 shift 4
 
@@ -81,6 +84,21 @@ case "$mode" in
         wait "$hostPid"
         read -r x y w h < "$folder/ready-0"
         "$check" --focus "$folder" "$x" "$y" "$w" "$h" "$count"
+        ;;
+    wheel)
+        folder="$1"
+        rm -rf "$folder" && mkdir -p "$folder"
+        "$wineRun" "$host" wheel "$bundle" "$folder" &
+        hostPid=$!
+        # Until the host ends: it asks for each notch in a file of its own.
+        for ((n = 0; ; n++)); do
+            while [ ! -e "$folder/notch-$n" ] && kill -0 "$hostPid" 2>/dev/null; do sleep 0.05; done
+            [ -e "$folder/notch-$n" ] || break
+            read -r x y button < "$folder/notch-$n"
+            xdotool mousemove "$x" "$y" click "$button"
+            touch "$folder/turned-$n"
+        done
+        wait "$hostPid"
         ;;
     cycles)
         "$wineRun" "$host" cycles "$bundle" "$1"
