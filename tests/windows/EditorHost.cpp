@@ -577,9 +577,10 @@ int wheel (const std::string& bundle, const std::string& folder)
         { "clock", "clock", 124, 122, 0.0 },
         { "Step 3", "step3", 283, 201, 0.0 },
     };
-    // Down first: Mix starts at the top of its range. Five in a row: a notch
-    // taken as 1.2 units (X11's size on Windows) makes two on the fifth.
-    const int notches[] { -1, -1, -1, -1, -1, +1, +1, +1, +1, +1 };
+    // Down first: Mix starts at the top of its range. Six in a row: a notch
+    // taken as 1.2 units (X11's size on Windows) adds up to two on the sixth
+    // (on the fifth it falls just short, in doubles).
+    const int notches[] { -1, -1, -1, -1, -1, -1, +1, +1, +1, +1, +1, +1 };
 
     Module module (modulePath (bundle));
     Plugin plugin (module);
@@ -610,10 +611,13 @@ int wheel (const std::string& bundle, const std::string& folder)
             pumpMessages (std::chrono::seconds (30), [&]
                 { return fileExists (turned); });
             check (fileExists (turned), "the wheel was not turned for notch " + name);
-            // Time for Wine to hand the X button over as WM_MOUSEWHEEL, and for
-            // a second message, were there one.
+            // Until Wine hands the X button over as a wheel message, then a
+            // while for a second one, were there one.
             guarded ("the message loop", []
-                { pumpMessages (std::chrono::milliseconds (400)); return 0; });
+                { pumpMessages (std::chrono::seconds (5), []
+                      { return ! wheelMessages.empty(); });
+                  pumpMessages (std::chrono::milliseconds (150));
+                  return 0; });
 
             const auto after = plugin.controller->getParamNormalized (id);
             const auto moved = (after - before) * target.span;
