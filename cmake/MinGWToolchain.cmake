@@ -14,7 +14,7 @@ set (ORVANTI_MINGW_PREFIX "${ORVANTI_WINDOWS_DEPS}/mingw/usr/x86_64-w64-mingw32"
 set (ORVANTI_WINDOWS_PREFIX "${ORVANTI_WINDOWS_DEPS}/prefix")
 
 if (NOT EXISTS "${ORVANTI_MINGW_PREFIX}/include/windows.h")
-    message (FATAL_ERROR "No mingw-w64 headers in ${ORVANTI_MINGW_PREFIX}: run scripts/setup.sh")
+    message (FATAL_ERROR "No mingw-w64 headers in ${ORVANTI_MINGW_PREFIX}: run scripts/setup.sh --windows")
 endif()
 
 set (CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

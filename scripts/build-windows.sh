@@ -5,7 +5,7 @@
 # CMakePresets.json's "windows".
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh" --windows
 jobs="$(orvantiBuildJobs 2)"
 
 cmake --preset windows >/dev/null
