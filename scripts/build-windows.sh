@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the 64-bit Windows VST3 bundle (with MinGW-w64, see
-# cmake/MinGWToolchain.cmake) into build-windows/, together with what its tests
+# cmake/windows/MinGWToolchain.cmake) into build-windows/, together with what its tests
 # run under Wine (tests/windows), and prints the bundle's path. The variant is
 # CMakePresets.json's "windows".
 set -euo pipefail
