@@ -1,3 +1,4 @@
+#include "ClockLanes.h"
 #include "EngineStages.h"
 
 #include <algorithm>
@@ -44,39 +45,55 @@ OrvantiSampleStage::WetSource wetSourceOf (const StepSegment& segment,
     return WetSource::silence;
 }
 
+/** The first of the next `count` samples whose step raw value has changed, or
+    `count`: every sample reads its step's raw value, as it would one by one. */
+template <typename SameMode>
+int unchangedModes (int count, SameMode&& sameMode) noexcept
+{
+    auto i = 0;
+
+    // Four reads to a test: the first change among them is found one by one.
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto same0 = sameMode();
+        const auto same1 = sameMode();
+        const auto same2 = sameMode();
+        const auto same3 = sameMode();
+
+        if (! (same0 & same1 & same2 & same3))
+            return i + (same0 ? (same1 ? (same2 ? 3 : 2) : 1) : 0);
+    }
+
+    for (; i < count; ++i)
+        if (! sameMode())
+            return i;
+
+    return count;
+}
+
 /** The host path of a segment: its samples after `end`, up to `limit`, while
     they stay within the step's bounds with the mode's bits unchanged. The
     bounds test is the step-floor test, exactly (ReferenceComparison:
     HostExactTransport, HostRoundedToTicks). The internal clock moves on beside
-    the host's position. Returns the segment's end. */
+    the host's position, as many steps as the segment has samples. Returns the
+    segment's end. */
 template <typename SameMode>
 int hostSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBounds& bounds, SameMode&& sameMode, SampleClock& sampleClock, double* position) noexcept
 {
-    const auto rate = sampleClock.hostStepsPerSample;
-    const auto start = sampleClock.hostStepPosition;
-    const auto increment = sampleClock.liveIncrement;
-    auto phase = sampleClock.phase;
+    const auto inStep = OrvantiClockLanes::hostPositions (position + (end - k), end, sampleClock.hostStepsPerSample, sampleClock.hostStepPosition, bounds.low, bounds.high, limit - end);
+    const auto count = unchangedModes (inStep, sameMode);
 
-    for (; end < limit; ++end)
-    {
-        const auto p = end * rate + start;
-
-        if (! bounds.contains (p) || ! sameMode())
-            break;
-
-        position[end - k] = p;
-        phase = OrvantiStepPosition::wrapPhase (phase + increment);
-    }
-
-    sampleClock.phase = phase;
-    return end;
+    sampleClock.phase = OrvantiClockLanes::advancePhase (sampleClock.phase, sampleClock.liveIncrement, count);
+    return end + count;
 }
 
 /** The live path of a segment (ReferenceComparison: LiveSmootherRamps,
     EveryStepMode, RatesAndRepeats): a live phase x within the step's bounds and
     within (0, numSteps) is its own next wrap, so one test on each next phase both
     keeps the sample in the step and skips the wrap. NaN bounds stay NaN through
-    max and min, and no phase passes them. Returns the segment's end. */
+    max and min, and no phase passes them. The phases come run by run on their
+    binade's grid (ClockLanes.h), and one by one where no run is to be had.
+    Returns the segment's end. */
 template <typename SameMode>
 int liveSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBounds& bounds, SameMode&& sameMode, SampleClock& sampleClock, double* position) noexcept
 {
@@ -87,19 +104,31 @@ int liveSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBo
 
     if (phase >= low && phase < high)
     {
-        for (; end < limit; ++end)
+        while (end < limit)
         {
-            if (! sameMode())
-                break;
-
+            // Samples end onwards: a run on the grid, or this one sample by the chain.
+            auto count = 1;
             position[end - k] = phase;
 
-            const auto x = phase + increment;
+            if (const auto run = OrvantiClockLanes::gridRunFrom (phase, increment))
+                count = std::max (1, OrvantiClockLanes::gridPositions (position + (end - k), phase, run.step, std::min (run.top, high), limit - end));
+
+            const auto unchanged = unchangedModes (count, sameMode);
+
+            if (unchanged < count)
+            {
+                end += unchanged;
+                phase = position[end - k];
+                break;
+            }
+
+            end += count;
+
+            const auto x = position[end - 1 - k] + increment;
 
             if (! (x >= low && x < high))
             {
                 phase = OrvantiStepPosition::wrapPhase (x);
-                ++end;
                 break;
             }
 

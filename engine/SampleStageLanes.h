@@ -52,6 +52,7 @@ inline int readSlice (const Slice& slice, const double* repeatPhase, Sources& so
     const auto sliceLength2 = _mm_set1_pd ((double) slice.length);
     const auto lastIndex4 = _mm_set1_epi32 (slice.length - 1);
     const auto one4 = _mm_set1_epi32 (1);
+    const auto ascending4 = _mm_setr_epi32 (0, 1, 2, 3);
 
     for (; j + 4 <= length; j += 4)
     {
@@ -62,6 +63,26 @@ inline int readSlice (const Slice& slice, const double* repeatPhase, Sources& so
         const auto fractionLow = _mm_cvtpd_ps (_mm_sub_pd (pLow, _mm_cvtepi32_pd (i0)));
         const auto fractionHigh = _mm_cvtpd_ps (_mm_sub_pd (pHigh, _mm_cvtepi32_pd (_mm_unpackhi_epi64 (i0, i0))));
         const auto fraction = _mm_movelh_ps (fractionLow, fractionHigh);
+
+        // Where the four reads are neighbours, i0 = n, n + 1, n + 2, n + 3 with
+        // n + 4 at most the last index, so i1 = i0 + 1 unclamped: the same
+        // samples come in two plain loads instead of eight gathered ones.
+        const auto n = _mm_cvtsi128_si32 (i0);
+        const auto neighbours = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (i0, _mm_add_epi32 (_mm_set1_epi32 (n), ascending4)))) == 15
+                                && n + 4 <= slice.length - 1;
+
+        if (neighbours)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const auto* samples = slice.channels[c] + n;
+                const auto s0 = _mm_loadu_ps (samples);
+                const auto s1 = _mm_loadu_ps (samples + 1);
+                _mm_storeu_ps (source[c] + j, _mm_add_ps (s0, _mm_mul_ps (fraction, _mm_sub_ps (s1, s0))));
+            }
+
+            continue;
+        }
 
         alignas (16) int32_t first[4], second[4];
         _mm_store_si128 (reinterpret_cast<__m128i*> (first), i0);

@@ -31,6 +31,13 @@ void ProgressBar::update (juce::int64 done)
     if (! enabled)
         return;
 
+    // A header that stated too few samples: from here on the seconds done are shown.
+    if (total && done > *total)
+    {
+        total.reset();
+        shownStep = -1;
+    }
+
     // Redrawn once per percent, or per second of audio when the total is unknown.
     const auto step = total ? 100 * done / *total : done / juce::jmax ((juce::int64) 1, (juce::int64) sampleRate);
 

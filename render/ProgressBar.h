@@ -6,7 +6,8 @@
 
 /** A one-line progress bar on stderr, redrawn in place and cut to the
     terminal's width so that it never wraps; silent when disabled. Without a
-    known total it shows the seconds of audio done. */
+    known total, or once the total proves too small, it shows the seconds of
+    audio done. */
 class ProgressBar
 {
 public:

@@ -7,6 +7,7 @@
 #include "RenderError.h"
 #include "RenderPlot.h"
 #include "RenderReport.h"
+#include "io/BytePath.h"
 #include "io/PathIdentity.h"
 
 #include <iostream>
@@ -14,14 +15,9 @@
 
 namespace
 {
-juce::File absoluteFile (const juce::String& path)
+std::string pathOrNone (const std::string& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
-juce::File pathOrNone (const juce::String& path)
-{
-    return path.isNotEmpty() ? absoluteFile (path) : juce::File();
+    return path.empty() ? std::string() : BytePath::absolute (path);
 }
 } // namespace
 
@@ -35,7 +31,11 @@ RenderJob::~RenderJob() = default;
 int RenderJob::run()
 {
     // A wrong bundle fails first, then a wrong file name, before the plug-in loads.
-    bundle = resolvePluginBundle (options.pluginPath);
+    // JUCE's plug-in hosting takes a bundle's path as text.
+    if (! BytePath::isUtf8 (options.pluginPath))
+        throw RenderError ("--plugin " + BytePath::shown (options.pluginPath) + ": the bundle's path is not valid UTF-8, and plug-in hosting takes only UTF-8 paths; rename it, or give a symbolic link to it with a UTF-8 name");
+
+    bundle = resolvePluginBundle (juce::String::fromUTF8 (options.pluginPath.data(), (int) options.pluginPath.size()));
     const auto listing = options.listParameters;
 
     if (! listing)
@@ -62,41 +62,42 @@ int RenderJob::run()
 //==============================================================================
 void RenderJob::plan()
 {
-    inputFile = absoluteFile (options.inputPath);
+    inputFile = BytePath::absolute (options.inputPath);
     input = options.demo ? makeBufferInput (DemoRiff::render (options.demoBars), DemoRiff::sampleRate, { 24, false })
                          : openAudioInput (inputFile);
 
-    const auto audioPath = absoluteFile (options.outputPath);
+    const auto audioPath = BytePath::absolute (options.outputPath);
     const auto plotPath = pathOrNone (options.plotPath);
     const auto inputCopyPath = pathOrNone (options.inputCopyPath);
 
-    const std::pair<juce::File, const char*> files[] { { audioPath, "the output" }, { plotPath, "the --plot file" }, { inputCopyPath, "the --write-input file" } };
+    const std::pair<std::string, const char*> files[] { { audioPath, "the output" }, { plotPath, "the --plot file" }, { inputCopyPath, "the --write-input file" } };
 
     if (! options.demo)
         for (const auto& [file, what] : files)
-            if (file != juce::File() && isSameFile (file, inputFile))
-                throw RenderError (juce::String (what) + " would overwrite the input " + inputFile.getFullPathName() + "; choose another path");
+            if (! file.empty() && isSameFile (file, inputFile))
+                throw RenderError (juce::String (what) + " would overwrite the input " + BytePath::shown (inputFile) + "; choose another path");
 
-    if ((plotPath != juce::File() && isSameFile (plotPath, audioPath)) || (inputCopyPath != juce::File() && isSameFile (inputCopyPath, audioPath))
-        || (plotPath != juce::File() && inputCopyPath != juce::File() && isSameFile (plotPath, inputCopyPath)))
+    if ((! plotPath.empty() && isSameFile (plotPath, audioPath)) || (! inputCopyPath.empty() && isSameFile (inputCopyPath, audioPath))
+        || (! plotPath.empty() && ! inputCopyPath.empty() && isSameFile (plotPath, inputCopyPath)))
         throw RenderError ("the output, --plot and --write-input need three different paths");
 
     // What is at a path is checked before its name: a device is refused as one.
-    const auto checkedOutput = [this] (const juce::File& path, const char* what)
+    const auto checkedOutput = [this] (const std::string& path, const char* what)
     {
         Output output;
         output.file = std::make_unique<OutputFile> (path, options.overwrite, what);
         output.type = audioFileTypeFor (path, what);
         output.format = writtenFormatFor (output.type, input->format);
+        checkRateFits (*output.file, output.type, input->sampleRate);
         return output;
     };
 
     audio = checkedOutput (audioPath, "the output");
 
-    if (inputCopyPath != juce::File())
+    if (! inputCopyPath.empty())
         inputCopy = checkedOutput (inputCopyPath, "the --write-input file");
 
-    if (plotPath != juce::File())
+    if (! plotPath.empty())
         plot = std::make_unique<OutputFile> (plotPath, options.overwrite, "the --plot file");
 
     const auto sampleRate = input->sampleRate;
@@ -131,7 +132,8 @@ void RenderJob::check()
     if (! knownLength)
         return;
 
-    if (plot != nullptr)
+    // A FLAC header's figure is what is there at least: the range is checked once the end is known.
+    if (plot != nullptr && input->lengthExact)
         plotSamplesWithin (*knownLength);
 
     checkLengthFits (*audio.file, audio.type, *knownLength, input->numChannels, audio.format);
@@ -183,7 +185,7 @@ void RenderJob::render()
                 plotSamplesWithin (totals.length),
                 sampleRate,
                 *timeline,
-                "The Orvanti: " + (options.demo ? juce::String ("built-in demo riff") : inputFile.getFileName()),
+                "The Orvanti: " + (options.demo ? juce::String ("built-in demo riff") : BytePath::shown (BytePath::nameOf (inputFile))),
                 plotSettingsText (*parameters, clock, hostClock, startPpq) });
 }
 
@@ -206,12 +208,19 @@ void RenderJob::report() const
     if (! options.settings.empty())
         std::cout << settingsLine (*parameters, options.settings) << "\n";
 
-    std::cout << summaryLine ({ audio.file->path(), input->sampleRate, input->numChannels, totals.length, input->format, audioWriter->format, totals.input, totals.output, audioWriter->clippedSamples }, *timeline)
+    std::cout << summaryLine ({ audio.file->shownPath(), input->sampleRate, input->numChannels, totals.length, input->format, audioWriter->format, totals.input, totals.output, audioWriter->clippedSamples, input->lengthStated, totals.inputLength, input->notes }, *timeline)
               << std::endl;
 }
 
 juce::Range<juce::int64> RenderJob::plotSamplesWithin (juce::int64 length) const
 {
+    // Within the render, but rounded to no sample at all.
+    const auto seconds = (double) length / input->sampleRate;
+    const auto overlap = juce::jmin (options.plotRange.end.value_or (seconds), seconds) - options.plotRange.start;
+
+    if (plotStart >= juce::jmin (length, plotEnd) && overlap > 0.0)
+        throw RenderError ("--plot-range is shorter than one sample of this render (1/" + juce::String (input->sampleRate, 0) + " s); give a longer range");
+
     if (plotStart >= length)
         throw RenderError ("--plot-range starts at " + juce::String (options.plotRange.start) + " s, but the render ends at " + juce::String ((double) length / input->sampleRate, 2) + " s");
 

@@ -57,7 +57,8 @@ private:
     };
 
     const RenderOptions& options;
-    juce::File bundle, inputFile;
+    juce::File bundle;
+    std::string inputFile; // absolute, in the bytes given
     std::unique_ptr<AudioInput> input;
     Output audio, inputCopy;
     std::unique_ptr<OutputFile> plot;

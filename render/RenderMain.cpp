@@ -7,10 +7,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace
 {
-int run (const juce::StringArray& arguments)
+int run (const std::vector<std::string>& arguments)
 {
     const auto options = parseRenderOptions (arguments);
 
@@ -42,10 +44,8 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     InterruptCleanup::install();
 
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    // As the bytes they are: a path need not be UTF-8.
+    const std::vector<std::string> arguments (argv + 1, argv + argc);
 
     try
     {

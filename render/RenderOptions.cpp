@@ -6,6 +6,7 @@
 #include "StepTimeline.h"
 #include "TextNumbers.h"
 #include "engine/ParameterFacts.h"
+#include "io/BytePath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,11 +105,18 @@ RenderOptions::PlotRange plotRangeArgument (const juce::String& text)
 }
 } // namespace
 
-RenderOptions parseRenderOptions (const juce::StringArray& arguments)
+RenderOptions parseRenderOptions (const std::vector<std::string>& bytes)
 {
+    // Options and their values are read as text; paths keep the bytes given.
+    juce::StringArray arguments;
+
+    for (const auto& argument : bytes)
+        arguments.add (BytePath::isUtf8 (argument) ? juce::String::fromUTF8 (argument.data(), (int) argument.size()) : BytePath::shown (argument));
+
     RenderOptions options;
-    juce::StringArray positional;
-    juce::StringArray argumentsBefore; // what came right before each file name
+    std::vector<std::string> positional;
+    juce::StringArray optionsBefore; // the option right before each file name, if any
+    juce::StringArray given;         // the options given, before any --
     auto endOfOptions = false;
 
     for (int i = 0; i < arguments.size(); ++i)
@@ -119,13 +127,15 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         {
             if (endOfOptions || argument != "--")
             {
-                positional.add (argument);
-                argumentsBefore.add (i > 0 ? arguments[i - 1] : juce::String());
+                positional.push_back (bytes[(size_t) i]);
+                optionsBefore.add (i > 0 && given.contains (arguments[i - 1]) && ! endOfOptions ? arguments[i - 1] : juce::String());
             }
 
             endOfOptions = endOfOptions || argument == "--";
             continue;
         }
+
+        given.add (argument);
 
         const auto value = [&]() -> juce::String
         {
@@ -133,6 +143,12 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
                 throw RenderError (shownValue (argument) + " needs a value (see --help)");
 
             return arguments[++i];
+        };
+
+        const auto path = [&]() -> std::string
+        {
+            value();
+            return bytes[(size_t) i];
         };
 
         if (argument == "--help" || argument == "-h")
@@ -150,20 +166,20 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         else if (argument == "--demo-bars")
             options.demoBars = wholeNumberArgument (argument, value(), 1, 64, "a whole number");
         else if (argument == "--plugin")
-            options.pluginPath = value();
+            options.pluginPath = path();
         else if (argument == "--plot")
         {
-            options.plotPath = value();
+            options.plotPath = path();
 
-            if (! options.plotPath.endsWithIgnoreCase (".png"))
-                throw RenderError ("--plot writes a PNG picture: its file name must end in .png, not \"" + shownValue (options.plotPath) + "\"");
+            if (! BytePath::hasExtension (options.plotPath, ".png"))
+                throw RenderError ("--plot writes a PNG picture: its file name must end in .png, not \"" + shownValue (arguments[i]) + "\"");
         }
         else if (argument == "--plot-range")
             options.plotRange = plotRangeArgument (value());
         else if (argument == "--overwrite")
             options.overwrite = true;
         else if (argument == "--write-input")
-            options.inputCopyPath = value();
+            options.inputCopyPath = path();
         else if (argument == "--set")
         {
             const auto setting = value();
@@ -217,22 +233,23 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
     if (options.showHelp || options.showVersion || options.listParameters || options.listPresets)
         return options;
 
-    if (arguments.contains ("--plot-range") && options.plotPath.isEmpty())
+    if (given.contains ("--plot-range") && options.plotPath.empty())
         throw RenderError ("--plot-range applies only with --plot PATH.png");
 
-    if (arguments.contains ("--demo-bars") && ! options.demo)
+    if (given.contains ("--demo-bars") && ! options.demo)
         throw RenderError ("--demo-bars applies only with --demo");
 
-    const auto expected = options.demo ? 1 : 2;
+    const auto expected = options.demo ? (size_t) 1 : (size_t) 2;
     const juce::StringArray flags { "--demo", "--overwrite", "--tail", "--list", "--list-presets", "--help", "-h" };
 
-    // "--tail 3": the extra word is most likely a value given to a flag.
-    for (int i = 0; positional.size() > expected && i < positional.size(); ++i)
-        if (flags.contains (argumentsBefore[i]))
-            throw RenderError (argumentsBefore[i] + " takes no value; got \"" + shownValue (positional[i]) + "\" after it");
+    // "--tail 3": the extra word is most likely a value given to a flag; a word
+    // with a dot or a slash ("--overwrite a.wav b.wav c.wav") is a file name.
+    for (size_t i = 0; positional.size() > expected && i < positional.size(); ++i)
+        if (flags.contains (optionsBefore[(int) i]) && positional[i].find_first_of ("./") == std::string::npos)
+            throw RenderError (optionsBefore[(int) i] + " takes no value; got \"" + shownValue (BytePath::shown (positional[i])) + "\" after it");
 
     if (positional.size() > expected)
-        throw RenderError ("one file too many: \"" + shownValue (positional[expected]) + "\" (" + (options.demo ? "--demo takes one file, the output" : "give an input and an output file") + "; see --help)");
+        throw RenderError ("one file too many: \"" + shownValue (BytePath::shown (positional[expected])) + "\" (" + (options.demo ? "--demo takes one file, the output" : "give an input and an output file") + "; see --help)");
 
     if (positional.size() != expected)
         throw RenderError (options.demo ? "--demo takes one file, the output (see --help)"
@@ -261,7 +278,11 @@ Usage: orvanti-render [options] INPUT OUTPUT
 INPUT is a WAV, AIFF(-C) or FLAC file, mono or stereo, known by its contents
 whatever its name. It is read, rendered and written block by block, so any
 length renders in the same small memory. The length present in the file
-counts: a file shorter than its header says is refused as truncated.
+counts: a file shorter than its header says is refused as truncated. A WAV or
+AIFF written to a pipe (a placeholder size, such as 0xFFFFFFFF, or a frame
+count of 0) is read to the end of the file, and tags or padding after a FLAC
+stream are ignored; the summary says so. Paths may hold any bytes (--plugin's
+must be UTF-8); messages show bytes that are not UTF-8 as \xNN.
 
 OUTPUT's extension chooses its format: .wav, .aif, .aiff or .flac. It has the
 input's sample rate and length (--tail adds the plug-in's tail), and the
@@ -282,7 +303,10 @@ is never replaced without --overwrite, and if one output cannot be placed,
 the others are taken back. A replaced file keeps its permission bits but not
 its hard links (they keep the old contents). A symbolic link is followed and
 its target replaced. A folder, device, named pipe or socket is never written.
-These rules hold for OUTPUT, --write-input and --plot alike.
+These rules hold for OUTPUT, --write-input and --plot alike. A render killed
+outright (SIGKILL, a power cut) leaves its hidden temporary file
+(.NAME.orvanti-HOST-BOOT-PID-START-RANDOM); the next render to that path
+removes those of renders no longer running on this machine, and says so.
 
 Options:
   --demo                 render the built-in guitar riff (48 kHz, 120 BPM) instead of a file

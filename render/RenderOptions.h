@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,12 +11,13 @@
     the plug-in (parameter IDs and texts are checked once it is loaded). */
 struct RenderOptions
 {
-    juce::String inputPath; // empty when rendering the demo
-    juce::String outputPath;
-    juce::String pluginPath;    // empty: the default bundle
-    juce::String plotPath;      // empty: no plot
-    juce::String inputCopyPath; // empty: the input is not written out
-    bool overwrite = false;     // replace existing files at the output paths
+    // Paths are the bytes given, whatever their encoding.
+    std::string inputPath; // empty when rendering the demo
+    std::string outputPath;
+    std::string pluginPath;    // empty: the default bundle
+    std::string plotPath;      // empty: no plot
+    std::string inputCopyPath; // empty: the input is not written out
+    bool overwrite = false;    // replace existing files at the output paths
 
     /** The part of the render the plot shows, in seconds; the whole of it by default. */
     struct PlotRange
@@ -46,8 +48,8 @@ struct RenderOptions
     bool showVersion = false;
 };
 
-/** Parses the arguments after the program name; throws RenderError with a
-    one-line message on anything malformed. */
-RenderOptions parseRenderOptions (const juce::StringArray& arguments);
+/** Parses the arguments after the program name, as the bytes argv holds;
+    throws RenderError with a one-line message on anything malformed. */
+RenderOptions parseRenderOptions (const std::vector<std::string>& arguments);
 
 juce::String renderUsage();

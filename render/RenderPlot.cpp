@@ -337,6 +337,6 @@ void write (OutputFile& file, const PlotContent& content)
     const auto image = draw (content);
 
     if (! juce::PNGImageFormat().writeImageToStream (image, file.open()) || file.failure().isNotEmpty())
-        throw RenderError ("cannot write " + file.path().getFullPathName() + ": " + (file.failure().isNotEmpty() ? file.failure() : juce::String ("the PNG encoder failed")));
+        throw RenderError ("cannot write " + file.shownPath() + ": " + (file.failure().isNotEmpty() ? file.failure() : juce::String ("the PNG encoder failed")));
 }
 } // namespace RenderPlot

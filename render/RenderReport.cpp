@@ -69,7 +69,7 @@ juce::String summaryLine (const RenderSummary& summary, const StepTimeline& time
 {
     juce::String line;
 
-    line << summary.outputFile.getFullPathName() << ": " << juce::String ((double) summary.length / summary.sampleRate, 2) << " s, "
+    line << summary.outputPath << ": " << juce::String ((double) summary.length / summary.sampleRate, 2) << " s, "
          << juce::String (summary.sampleRate, 0) << " Hz, " << (summary.numChannels == 1 ? "mono" : "stereo") << ", "
          << summary.outputFormat.describe();
 
@@ -79,6 +79,12 @@ juce::String summaryLine (const RenderSummary& summary, const StepTimeline& time
     line << "; peak in " << peakText (summary.input) << ", out " << peakText (summary.output)
          << "; " << countText ((juce::int64) timeline.steps.size(), "step", "steps") << " (" << modeCountsText (timeline) << "); "
          << countText (summary.clippedSamples, "sample", "samples") << " clipped";
+
+    if (! summary.inputLengthStated)
+        line << "; length not stated in the header: read to the end, " << countText (summary.inputLength, "sample", "samples");
+
+    for (const auto& note : summary.inputNotes)
+        line << "; " << note;
 
     if (summary.input.nonFinite > 0)
         line << "; input: " << countText (summary.input.nonFinite, "sample", "samples") << " NaN or infinite, passed to the plug-in as they are";

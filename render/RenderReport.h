@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PluginParameters.h"
-#include "io/SampleFormat.h"
 #include "StepTimeline.h"
+#include "io/SampleFormat.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -31,13 +31,16 @@ struct SignalStats
 /** What the summary line reports of a finished render. */
 struct RenderSummary
 {
-    juce::File outputFile;
+    juce::String outputPath; // as messages show it
     double sampleRate;
     int numChannels;
     juce::int64 length;
     SampleFormat inputFormat, outputFormat;
     SignalStats input, output;
     juce::int64 clippedSamples;
+    bool inputLengthStated = true;
+    juce::int64 inputLength = 0;
+    juce::StringArray inputNotes;
 };
 
 /** "<output>: length, rate, channels, depth (and the input's, where the output

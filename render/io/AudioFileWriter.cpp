@@ -1,23 +1,24 @@
 #include "AudioFileWriter.h"
 
+#include "BytePath.h"
 #include "RenderError.h"
+
+#include <FLAC/format.h>
 
 #include <cmath>
 
-AudioFileType audioFileTypeFor (const juce::File& file, const juce::String& what)
+AudioFileType audioFileTypeFor (const std::string& path, const juce::String& what)
 {
-    const auto extension = file.getFileExtension().toLowerCase();
-
-    if (extension == ".wav")
+    if (BytePath::hasExtension (path, ".wav"))
         return AudioFileType::wav;
 
-    if (extension == ".aif" || extension == ".aiff")
+    if (BytePath::hasExtension (path, ".aif") || BytePath::hasExtension (path, ".aiff"))
         return AudioFileType::aiff;
 
-    if (extension == ".flac")
+    if (BytePath::hasExtension (path, ".flac"))
         return AudioFileType::flac;
 
-    throw RenderError ("cannot write " + file.getFullPathName() + ": " + what + " must end in .wav, .aif, .aiff or .flac, which choose its format");
+    throw RenderError ("cannot write " + BytePath::shown (path) + ": " + what + " must end in .wav, .aif, .aiff or .flac, which choose its format");
 }
 
 SampleFormat writtenFormatFor (AudioFileType type, SampleFormat input)
@@ -39,8 +40,16 @@ void checkLengthFits (const OutputFile& file, AudioFileType type, juce::int64 le
     constexpr juce::int64 aiffLimit = 0xfff00000;
 
     if (type == AudioFileType::aiff && bytes >= aiffLimit)
-        throw RenderError ("cannot write " + file.path().getFullPathName() + ": AIFF holds at most " + juce::String (aiffLimit) + " bytes of samples, and this render needs "
+        throw RenderError ("cannot write " + file.shownPath() + ": AIFF holds at most " + juce::String (aiffLimit) + " bytes of samples, and this render needs "
                            + juce::String (bytes) + " (" + juce::String (length) + " samples); use .wav or .flac");
+}
+
+void checkRateFits (const OutputFile& file, AudioFileType type, double sampleRate)
+{
+    // JUCE's writer keeps libFLAC to its streamable subset, which states the rule.
+    if (type == AudioFileType::flac && ! FLAC__format_sample_rate_is_subset ((unsigned int) sampleRate))
+        throw RenderError ("cannot write " + file.shownPath() + ": FLAC cannot be written at " + juce::String (sampleRate, 0)
+                           + " Hz (its streamable subset, which the writer keeps to, holds rates up to 65535 Hz, and multiples of 10 Hz up to 655350 Hz); use .wav");
 }
 
 namespace
@@ -89,7 +98,7 @@ AudioFileWriter::AudioFileWriter (OutputFile& fileToWrite, AudioFileType type, d
     if (writer != nullptr)
         stream.release(); // the writer owns it now
     else
-        throw RenderError ("cannot write " + file.path().getFullPathName() + ": no " + format.describe() + " writer for this format");
+        throw RenderError ("cannot write " + file.shownPath() + ": no " + format.describe() + " writer for this format");
 
     // Null-terminated, as the writers' interface asks.
     for (auto& channel : integers)
@@ -153,5 +162,5 @@ void AudioFileWriter::finish()
 
 void AudioFileWriter::fail()
 {
-    throw RenderError ("cannot write " + file.path().getFullPathName() + ": " + (file.failure().isNotEmpty() ? file.failure() : juce::String ("the writer failed")));
+    throw RenderError ("cannot write " + file.shownPath() + ": " + (file.failure().isNotEmpty() ? file.failure() : juce::String ("the writer failed")));
 }

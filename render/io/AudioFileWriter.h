@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <string>
 #include <vector>
 
 /** The audio file formats the renderer writes, chosen by the file's extension. */
@@ -17,7 +18,7 @@ enum class AudioFileType
 
 /** The type for `.wav`, `.aif`/`.aiff` or `.flac` (any case); throws
     RenderError for any other extension. */
-AudioFileType audioFileTypeFor (const juce::File& file, const juce::String& what);
+AudioFileType audioFileTypeFor (const std::string& path, const juce::String& what);
 
 /** The input's sample format where the type holds it, else the closest it
     holds: JUCE writes WAV at 8, 16, 24 or 32 bits (32 always as float), AIFF
@@ -28,6 +29,11 @@ SampleFormat writtenFormatFor (AudioFileType type, SampleFormat input);
     are 32 bits, and JUCE's writer stops at 4 GiB less 1 MiB of samples. WAV
     switches to RF64 beyond 4 GiB, and FLAC counts samples in 36 bits. */
 void checkLengthFits (const OutputFile& file, AudioFileType type, juce::int64 length, int numChannels, SampleFormat format);
+
+/** Throws RenderError, naming the rule, if the type cannot be written at this
+    rate: FLAC's streamable subset holds rates of 65536 Hz and more only as
+    multiples of 10, and none above 655350 Hz. */
+void checkRateFits (const OutputFile& file, AudioFileType type, double sampleRate);
 
 /** Streams blocks of audio into an OutputFile. A sample x becomes the N-bit
     integer round (x × 2^(N-1)), ties to even, limited to the format's range:

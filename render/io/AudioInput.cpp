@@ -1,5 +1,7 @@
 #include "AudioInput.h"
 
+#include "BytePath.h"
+#include "FileReadStream.h"
 #include "FlacInput.h"
 #include "PcmFileLayout.h"
 #include "RenderError.h"
@@ -22,15 +24,16 @@ constexpr double lowestRate = 1000.0, highestRate = 768000.0;
 class PcmInput final : public AudioInput
 {
 public:
-    PcmInput (const juce::File& file, const PcmFileLayout& fileLayout)
+    PcmInput (const std::string& file, const PcmFileLayout& fileLayout)
         : layout (fileLayout)
         , stream (file)
-        , path (file.getFullPathName())
+        , path (BytePath::shown (file))
     {
         sampleRate = layout.sampleRate;
         numChannels = layout.numChannels;
         format = layout.format;
         length = layout.presentSamples;
+        lengthStated = layout.lengthStated;
     }
 
     bool openedOk() { return stream.openedOk() && stream.setPosition (layout.dataStart); }
@@ -90,7 +93,7 @@ private:
     }
 
     PcmFileLayout layout;
-    juce::FileInputStream stream;
+    FileReadStream stream;
     juce::String path;
     juce::MemoryBlock bytes;
     juce::int64 position = 0;
@@ -130,13 +133,13 @@ private:
 }
 
 /** Says why a path cannot be opened for reading, before any format is tried. */
-void checkReadable (const juce::String& path)
+void checkReadable (const std::string& file, const juce::String& path)
 {
     struct stat info
     {
     };
 
-    if (::stat (path.toRawUTF8(), &info) != 0)
+    if (::stat (file.c_str(), &info) != 0)
     {
         if (errno == ENOENT || errno == ENOTDIR)
             throw RenderError ("input file not found: " + path);
@@ -150,7 +153,7 @@ void checkReadable (const juce::String& path)
     if (! S_ISREG (info.st_mode))
         refuse (path, "it is not a regular file (a device, named pipe or socket)");
 
-    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const auto fd = ::open (file.c_str(), O_RDONLY | O_CLOEXEC);
 
     if (fd < 0)
         refuse (path, errno == EACCES ? juce::String ("permission denied") : juce::String (std::strerror (errno)));
@@ -180,9 +183,9 @@ juce::String otherFormatName (juce::InputStream& stream)
     return {};
 }
 
-std::unique_ptr<AudioInput> openPcmInput (const juce::File& file, const PcmFileLayout& layout)
+std::unique_ptr<AudioInput> openPcmInput (const std::string& file, const PcmFileLayout& layout)
 {
-    const auto path = file.getFullPathName();
+    const auto path = BytePath::shown (file);
 
     if (layout.presentSamples < layout.declaredSamples)
         refuse (path, "truncated: " + juce::String (layout.presentSamples) + " of " + juce::String (layout.declaredSamples) + " samples present");
@@ -196,18 +199,18 @@ std::unique_ptr<AudioInput> openPcmInput (const juce::File& file, const PcmFileL
 }
 } // namespace
 
-std::unique_ptr<AudioInput> openAudioInput (const juce::File& file)
+std::unique_ptr<AudioInput> openAudioInput (const std::string& file)
 {
-    const auto path = file.getFullPathName();
-    checkReadable (path);
+    const auto path = BytePath::shown (file);
+    checkReadable (file, path);
 
     std::unique_ptr<AudioInput> input;
 
     {
-        juce::FileInputStream stream (file);
+        FileReadStream stream (file);
 
         if (! stream.openedOk())
-            refuse (path, stream.getStatus().getErrorMessage());
+            refuse (path, std::strerror (errno));
 
         if (const auto layout = readPcmFileLayout (stream, path))
             input = openPcmInput (file, *layout);

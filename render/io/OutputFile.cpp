@@ -1,14 +1,17 @@
 #include "OutputFile.h"
 
+#include "BytePath.h"
 #include "InterruptCleanup.h"
 #include "PathIdentity.h"
 #include "RenderError.h"
+#include "TemporaryName.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,40 +47,23 @@ mode_t currentUmask()
     return mask;
 }
 
-/** A temporary name in the same folder that fits the file system's limit on
-    names: a hidden file named after the target, cut short where needed. */
-juce::String temporaryNameFor (const juce::File& target, juce::Random& random)
-{
-    const auto folder = target.getParentDirectory().getFullPathName();
-    auto nameMax = ::pathconf (folder.toRawUTF8(), _PC_NAME_MAX);
-
-    if (nameMax <= 0)
-        nameMax = 255;
-
-    const auto suffix = ".orvanti-" + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16);
-    const auto room = (size_t) juce::jmax ((long) 0, nameMax - 1 - (long) suffix.getNumBytesAsUTF8());
-
-    // Cut on a character boundary, so the name stays valid UTF-8.
-    auto base = target.getFileName();
-
-    while (base.getNumBytesAsUTF8() > room)
-        base = base.dropLastCharacters (1);
-
-    return target.getParentDirectory().getChildFile ("." + base + suffix).getFullPathName();
-}
 } // namespace
 
-OutputFile::OutputFile (const juce::File& path, bool overwriteExisting, const juce::String& what)
+OutputFile::OutputFile (const std::string& path, bool overwriteExisting, const juce::String& what)
     : given (path)
     , target (followLinks (path))
     , overwrite (overwriteExisting)
 {
-    const auto shown = given.getFullPathName();
+    const auto shown = shownPath();
+    const auto folder = BytePath::parentOf (target);
     struct stat info
     {
     };
+    struct stat folderInfo
+    {
+    };
 
-    if (::stat (target.getFullPathName().toRawUTF8(), &info) == 0)
+    if (::stat (target.c_str(), &info) == 0)
     {
         if (! S_ISREG (info.st_mode))
             throw RenderError ("cannot write " + shown + ": it is " + kindOf (info.st_mode) + "; " + what + " must be a regular file");
@@ -92,25 +78,31 @@ OutputFile::OutputFile (const juce::File& path, bool overwriteExisting, const ju
     }
     else if (errno == ENAMETOOLONG)
         throw RenderError ("cannot write " + shown + ": " + errorText (errno));
-    else if (! target.getParentDirectory().isDirectory())
+    else if (::stat (folder.c_str(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
         throw RenderError ("cannot write " + shown + ": its folder does not exist");
-    else if (target.getFileName().getNumBytesAsUTF8() > (size_t) juce::jmax (1L, ::pathconf (target.getParentDirectory().getFullPathName().toRawUTF8(), _PC_NAME_MAX)))
+    else if (BytePath::nameOf (target).size() > (size_t) juce::jmax (1L, ::pathconf (folder.c_str(), _PC_NAME_MAX)))
         throw RenderError ("cannot write " + shown + ": " + errorText (ENAMETOOLONG));
 }
 
 OutputFile::~OutputFile() { removeTemporary(); }
 
+juce::String OutputFile::shownPath() const { return BytePath::shown (given); }
+
 juce::OutputStream& OutputFile::open()
 {
+    // What a render killed outright left for this path goes first.
+    if (const auto removed = TemporaryName::removeDeadOnes (target); removed > 0)
+        std::cout << "removed " << (removed == 1 ? "the temporary file" : juce::String (removed) + " temporary files") << " that a killed render left beside " << shownPath() << std::endl;
+
     juce::Random random;
 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        temporaryPath = temporaryNameFor (target, random);
+        temporaryPath = TemporaryName::forTarget (target, random);
 
         // Registered before it exists, so no moment leaves it behind on Ctrl-C.
-        cleanupSlot = InterruptCleanup::add (temporaryPath.toRawUTF8());
-        const auto fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        cleanupSlot = InterruptCleanup::add (temporaryPath.c_str());
+        const auto fd = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 
         if (fd >= 0)
         {
@@ -162,7 +154,7 @@ void OutputFile::place()
     {
     };
 
-    const auto exists = ::lstat (target.getFullPathName().toRawUTF8(), &info) == 0;
+    const auto exists = ::lstat (target.c_str(), &info) == 0;
 
     if (exists && ! S_ISREG (info.st_mode))
         fail ("it is now " + kindOf (info.st_mode));
@@ -172,7 +164,7 @@ void OutputFile::place()
     else
         placeAsNewFile();
 
-    if (::stat (target.getFullPathName().toRawUTF8(), &info) == 0)
+    if (::stat (target.c_str(), &info) == 0)
     {
         placedDevice = info.st_dev;
         placedInode = info.st_ino;
@@ -188,7 +180,7 @@ void OutputFile::place()
 
 void OutputFile::placeAsNewFile()
 {
-    const auto from = temporaryPath.toRawUTF8(), to = target.getFullPathName().toRawUTF8();
+    const auto from = temporaryPath.c_str(), to = target.c_str();
 
     if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
     {
@@ -222,7 +214,7 @@ void OutputFile::placeAsNewFile()
 
 void OutputFile::placeOverExisting()
 {
-    const auto from = temporaryPath.toRawUTF8(), to = target.getFullPathName().toRawUTF8();
+    const auto from = temporaryPath.c_str(), to = target.c_str();
 
     // The old file moves to the temporary name, where undo() can bring it back.
     // A path that is free (again) takes the file as new; one that fills in the
@@ -253,8 +245,8 @@ void OutputFile::placeOverExisting()
 
     // Without RENAME_EXCHANGE: a hard link keeps the old file for undo().
     juce::Random random;
-    backupPath = temporaryNameFor (target, random);
-    placed = ::link (to, backupPath.toRawUTF8()) == 0 ? Placed::overBackup : Placed::asNewFile;
+    backupPath = TemporaryName::forTarget (target, random);
+    placed = ::link (to, backupPath.c_str()) == 0 ? Placed::overBackup : Placed::asNewFile;
 
     if (placed == Placed::asNewFile)
         backupPath.clear();
@@ -263,8 +255,8 @@ void OutputFile::placeOverExisting()
     {
         const auto error = errno;
 
-        if (backupPath.isNotEmpty())
-            ::unlink (backupPath.toRawUTF8());
+        if (! backupPath.empty())
+            ::unlink (backupPath.c_str());
 
         placed = Placed::no;
         fail (errorText (error));
@@ -273,7 +265,7 @@ void OutputFile::placeOverExisting()
 
 void OutputFile::undo()
 {
-    const auto to = target.getFullPathName().toRawUTF8();
+    const auto to = target.c_str();
     struct stat info
     {
     };
@@ -282,11 +274,11 @@ void OutputFile::undo()
     const auto stillOurs = ::stat (to, &info) == 0 && info.st_dev == placedDevice && info.st_ino == placedInode;
 
     if (placed == Placed::exchanged && stillOurs)
-        ::renameat2 (AT_FDCWD, temporaryPath.toRawUTF8(), AT_FDCWD, to, RENAME_EXCHANGE);
+        ::renameat2 (AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, to, RENAME_EXCHANGE);
     else if (placed == Placed::exchanged)
         temporaryPath.clear(); // it holds the replaced file, which is not ours to remove
     else if (placed == Placed::overBackup && stillOurs)
-        ::rename (backupPath.toRawUTF8(), to);
+        ::rename (backupPath.c_str(), to);
     else if (placed == Placed::asNewFile && stillOurs)
         ::unlink (to);
 
@@ -298,8 +290,8 @@ void OutputFile::undo()
 void OutputFile::settle()
 {
     // What sits at the temporary name or the backup is the replaced file.
-    if (backupPath.isNotEmpty())
-        ::unlink (backupPath.toRawUTF8());
+    if (! backupPath.empty())
+        ::unlink (backupPath.c_str());
 
     backupPath.clear();
     placed = Placed::no;
@@ -309,15 +301,15 @@ void OutputFile::settle()
 void OutputFile::fail (const juce::String& reason)
 {
     removeTemporary();
-    throw RenderError ("cannot write " + given.getFullPathName() + ": " + reason);
+    throw RenderError ("cannot write " + shownPath() + ": " + reason);
 }
 
 void OutputFile::removeTemporary()
 {
     stream.reset();
 
-    if (temporaryPath.isNotEmpty())
-        ::unlink (temporaryPath.toRawUTF8());
+    if (! temporaryPath.empty())
+        ::unlink (temporaryPath.c_str());
 
     InterruptCleanup::remove (cleanupSlot);
     cleanupSlot = -1;

@@ -6,12 +6,14 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 #include <vector>
 
 /** A file the renderer writes, replaced only whole: written to a temporary
     file in the same folder, then put in place by place(). Until then (on any
     failure, and on SIGINT or SIGTERM) the target is untouched and the
-    temporary file is removed.
+    temporary file is removed. The path is bytes, whatever their encoding.
 
     Only regular files are written. A symbolic link is followed: its target is
     replaced and the link stays. A replaced file keeps its permission bits; its
@@ -23,7 +25,7 @@ public:
         folder is missing, if it is a folder, device, named pipe or socket, or
         if a file is there and `overwrite` is false. `what` names it in
         messages ("the output", "the --plot file"). */
-    OutputFile (const juce::File& path, bool overwrite, const juce::String& what);
+    OutputFile (const std::string& path, bool overwrite, const juce::String& what);
     ~OutputFile();
 
     OutputFile (const OutputFile&) = delete;
@@ -52,17 +54,18 @@ public:
     /** Lets go of the replaced file, once every output is in place. */
     void settle();
 
-    /** The path as given, for messages. */
-    const juce::File& path() const { return given; }
+    /** The path as given (absolute), and as a message shows it. */
+    const std::string& path() const { return given; }
+    juce::String shownPath() const;
 
 private:
-    juce::File given, target;
+    std::string given, target;
     bool overwrite = false, replacing = false;
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
 
-    juce::String temporaryPath;
+    std::string temporaryPath;
     int cleanupSlot = -1;
     std::unique_ptr<CheckedFileStream> stream;
 
@@ -74,7 +77,7 @@ private:
         overBackup // the old file was linked to backupPath first
     };
     Placed placed = Placed::no;
-    juce::String backupPath;
+    std::string backupPath;
     dev_t placedDevice = 0;
     ino_t placedInode = 0;
 

@@ -77,6 +77,23 @@ bool isSupportedPcm (int bits, bool floatingPoint)
     return floatingPoint ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
 }
 
+/** Four printable ASCII characters, as every chunk ID is: anything else is a
+    header read from the wrong place. */
+bool isChunkId (juce::uint32 id)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if (const auto c = (id >> shift) & 0xff; c < 32 || c > 126)
+            return false;
+
+    return true;
+}
+
+/** The sizes that tools writing to a pipe, which cannot seek back, leave in a header. */
+bool isPlaceholderSize (juce::uint64 size)
+{
+    return size == 0xffffffff || size == 0x7ffff000 || size == 0x7fffffff;
+}
+
 /** One chunk of a RIFF or IFF file: its ID, the size its header claims, where its data
     starts, and how many bytes of the file follow that start. */
 struct Chunk
@@ -96,7 +113,7 @@ template <typename OnChunk>
 std::optional<Chunk> walkChunks (juce::InputStream& stream, const juce::String& path, const juce::String& container, bool bigEndianSizes, juce::uint32 dataId, const bool& haveFormat, OnChunk&& onChunk)
 {
     const auto fileSize = stream.getTotalLength();
-    std::optional<Chunk> data;
+    std::optional<Chunk> data, previous;
 
     // After the data, a few chunks at most are worth looking at for a format.
     for (juce::int64 position = 12, chunksAfterData = 0; position + 8 <= fileSize && chunksAfterData < 64; chunksAfterData += data ? 1 : 0)
@@ -116,10 +133,14 @@ std::optional<Chunk> walkChunks (juce::InputStream& stream, const juce::String& 
             data = chunk;
         else if (chunk.size > chunk.remaining && data)
             break;
+        else if (chunk.size > chunk.remaining && ! isChunkId (chunk.id))
+            refuse (path, "damaged " + container + " file: it cannot be read past " + (previous ? "its " + fourCCText (previous->id) + " chunk (at byte " + juce::String (previous->start - 8) + ")" : juce::String ("its header")) + ": the bytes at " + juce::String (position) + " are no chunk header (a missing pad byte after an odd-sized chunk shifts every chunk after it)");
         else if (chunk.size > chunk.remaining)
             refuse (path, "damaged " + container + " file: its " + fourCCText (chunk.id) + " chunk claims " + juce::String ((juce::int64) chunk.size) + " bytes, but only " + juce::String ((juce::int64) chunk.remaining) + " follow");
         else if (chunk.id != dataId)
             onChunk (chunk);
+
+        previous = chunk;
 
         // Audio data that runs to the end (or past it, or RF64's 0xffffffff) ends the walk, as does the format once found.
         if (chunk.size >= chunk.remaining || (data && (haveFormat || data->size == 0xffffffff)))
@@ -139,7 +160,14 @@ void setLengths (PcmFileLayout& layout, juce::uint64 dataSize, juce::uint64 data
     layout.presentSamples = (juce::int64) (juce::jmin (dataSize, dataPresent) / frameBytes);
 }
 
-std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::String& path, bool rf64)
+/** A length no header states: the whole frames present, whatever follows them. */
+void readToTheEnd (PcmFileLayout& layout, juce::uint64 dataPresent)
+{
+    layout.presentSamples = layout.declaredSamples = (juce::int64) (dataPresent / (juce::uint64) layout.bytesPerFrame());
+    layout.lengthStated = false;
+}
+
+std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::String& path, bool rf64, juce::uint32 riffSize)
 {
     PcmFileLayout layout;
     layout.formatName = "WAV";
@@ -197,7 +225,18 @@ std::optional<PcmFileLayout> readWav (juce::InputStream& stream, const juce::Str
         refuse (path, "damaged WAV file: it has no audio data chunk");
 
     layout.dataStart = data->start;
-    setLengths (layout, rf64 && data->size == 0xffffffff ? rf64DataSize : data->size, data->remaining);
+
+    // An empty data chunk counts as a placeholder only where the RIFF size is one too, or
+    // ends right after the data chunk's header: there nothing else can follow.
+    const auto placeholder = ! (rf64 && data->size == 0xffffffff)
+                             && (isPlaceholderSize (data->size)
+                                 || (data->size == 0 && (riffSize == 0 || riffSize == 0xffffffff || (juce::int64) riffSize + 8 == data->start)));
+
+    if (placeholder)
+        readToTheEnd (layout, data->remaining);
+    else
+        setLengths (layout, rf64 && data->size == 0xffffffff ? rf64DataSize : data->size, data->remaining);
+
     return layout;
 }
 
@@ -286,7 +325,10 @@ std::optional<PcmFileLayout> readAiff (juce::InputStream& stream, const juce::St
 
     juce::uint8 offsets[8];
 
-    if (data->size < 8 || data->remaining < 8 || ! readAt (stream, data->start, offsets, 8))
+    // A frame count of 0 with an SSND size of 0 or a placeholder: written to a pipe.
+    const auto placeholder = frames == 0 && (data->size == 0 || isPlaceholderSize (data->size));
+
+    if ((data->size < 8 && ! placeholder) || data->remaining < 8 || ! readAt (stream, data->start, offsets, 8))
         refuse (path, "damaged AIFF file: its SSND chunk is too short (" + juce::String ((juce::int64) data->size) + " bytes)");
 
     // COMM states the length; SSND holds the data, as far as the file goes.
@@ -294,6 +336,13 @@ std::optional<PcmFileLayout> readAiff (juce::InputStream& stream, const juce::St
     const auto dataSize = data->size - 8 - juce::jmin (data->size - 8, offset);
     const auto dataPresent = data->remaining - juce::jmin (data->remaining, 8 + offset);
     layout.dataStart = data->start + 8 + (juce::int64) offset;
+
+    if (placeholder || (frames == 0 && dataSize > 0))
+    {
+        readToTheEnd (layout, placeholder ? dataPresent : juce::jmin (dataSize, dataPresent));
+        return layout;
+    }
+
     setLengths (layout, dataSize, dataPresent);
     layout.declaredSamples = frames;
     layout.presentSamples = juce::jmin (frames, layout.presentSamples);
@@ -311,7 +360,7 @@ std::optional<PcmFileLayout> readPcmFileLayout (juce::InputStream& stream, const
     const auto first = juce::ByteOrder::bigEndianInt (head), third = juce::ByteOrder::bigEndianInt (head + 8);
 
     if ((first == fourCC ("RIFF") || first == fourCC ("RF64")) && third == fourCC ("WAVE"))
-        return readWav (stream, path, first == fourCC ("RF64"));
+        return readWav (stream, path, first == fourCC ("RF64"), juce::ByteOrder::littleEndianInt (head + 4));
 
     if (first == fourCC ("FORM") && (third == fourCC ("AIFF") || third == fourCC ("AIFC")))
         return readAiff (stream, path, third == fourCC ("AIFC"));

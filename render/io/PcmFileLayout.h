@@ -19,6 +19,7 @@ struct PcmFileLayout
     juce::int64 dataStart = 0;       // the first sample's byte in the file
     juce::int64 declaredSamples = 0; // what the header claims
     juce::int64 presentSamples = 0;  // what the file holds
+    bool lengthStated = true;        // false: a placeholder size, the data runs to the file's end
 
     int bytesPerFrame() const { return numChannels * format.bits / 8; }
 };
@@ -29,5 +30,8 @@ struct PcmFileLayout
     is not supported, naming it, or for a chunk before the audio data that
     runs past the file's end (the audio data's own shortfall is the caller's
     to report). The first audio data chunk counts, for length and samples
-    alike; chunks after it may hold the format (AIFF allows any order). */
+    alike; chunks after it may hold the format (AIFF allows any order).
+    A data size that tools writing to a pipe leave as a placeholder
+    (0xFFFFFFFF, 0x7FFFF000, 0x7FFFFFFF, or 0 with a placeholder RIFF size;
+    an AIFF frame count of 0) stands for whole frames to the file's end. */
 std::optional<PcmFileLayout> readPcmFileLayout (juce::InputStream& stream, const juce::String& path);

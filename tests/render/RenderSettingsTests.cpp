@@ -174,6 +174,57 @@ TEST (RenderSettings, ListShowsTheSettingsGivenAndDoubleDashEndsTheOptions)
     EXPECT_TRUE (run.out.contains ("steps (")) << run.out;
 }
 
+// What went wrong, in the terms the user gave it: the file too many, the
+// range too short, the chunk the file could be read up to; and -- ends the
+// options for every check, so "--demo-bars" after it is a file name.
+TEST (RenderSettings, MessagesNameWhatTheUserCanActOn)
+{
+    const ScratchFolder scratch;
+    writeTone (scratch.file ("in.wav"), 1, 10.0);
+    ASSERT_TRUE (scratch.file ("in.wav").copyFileTo (scratch.file ("--demo-bars")));
+
+    // A 3-byte LIST chunk without its pad byte: the data chunk's header comes one byte early.
+    juce::MemoryOutputStream wav;
+    wav.write ("RIFF", 4);
+    wav.writeInt (4 + 24 + 11 + 8 + 4);
+    wav.write ("WAVE", 4);
+    wav.write ("fmt ", 4);
+    wav.writeInt (16);
+    wav.writeShort (1);
+    wav.writeShort (1);
+    wav.writeInt (48000);
+    wav.writeInt (96000);
+    wav.writeShort (2);
+    wav.writeShort (16);
+    wav.write ("LIST", 4);
+    wav.writeInt (3);
+    wav.write ("abc", 3);
+    wav.write ("data", 4);
+    wav.writeInt (4);
+    wav.writeInt (0x7fff0001);
+    scratch.file ("unpadded.wav").replaceWithData (wav.getData(), wav.getDataSize());
+
+    const std::pair<juce::StringArray, juce::String> refused[] {
+        { { "--overwrite", "in.wav", "out.wav", "more.wav" }, "one file too many: \"more.wav\"" },
+        { { "--plot", "p.png", "--plot-range", "9.99999:", "in.wav", "out.wav" }, "--plot-range is shorter than one sample of this render (1/48000 s)" },
+        { { "--plot", "p.png", "--plot-range", "0:1e-6", "in.wav", "out.wav" }, "--plot-range is shorter than one sample of this render (1/48000 s)" },
+        { { "unpadded.wav", "out.wav" }, "damaged WAV file: it cannot be read past its 'LIST' chunk (at byte 36): the bytes at 48 are no chunk header" },
+    };
+
+    for (const auto& [arguments, message] : refused)
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        const auto run = runRenderer (arguments, scratch.folder);
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_TRUE (run.err.contains (message)) << run.err;
+        EXPECT_FALSE (scratch.file ("out.wav").exists());
+    }
+
+    const auto run = runRenderer ({ "--", "--demo-bars", "out.wav" }, scratch.folder);
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.out.contains ("out.wav: 10.00 s")) << run.out;
+}
+
 TEST (RenderSettings, BundleThatIsMissingOrNotAPluginIsAClearError)
 {
     const ScratchFolder scratch;

@@ -20,19 +20,33 @@ namespace
     int runCount = 0;
 }
 
+namespace
+{
+    ArgumentBytes bytesOf (const juce::StringArray& arguments)
+    {
+        ArgumentBytes bytes;
+
+        for (const auto& a : arguments)
+            bytes.arguments.push_back (a.toStdString());
+
+        return bytes;
+    }
+} // namespace
+
 RunningRenderer::RunningRenderer (const juce::StringArray& arguments, const juce::File& workingFolder, const RunLimits& limits)
+    : RunningRenderer (bytesOf (arguments), workingFolder, limits)
+{
+}
+
+RunningRenderer::RunningRenderer (const ArgumentBytes& arguments, const juce::File& workingFolder, const RunLimits& limits)
     // Numbered, so renderers that run at once never share their files.
     : outFile (workingFolder.getNonexistentChildFile ("stdout-" + juce::String (++runCount), ".txt"))
     , errFile (workingFolder.getNonexistentChildFile ("stderr-" + juce::String (runCount), ".txt"))
 {
-    juce::StringArray argv { ORVANTI_RENDER_PATH, "--plugin", ORVANTI_BUNDLE_PATH };
-    argv.addArray (arguments);
-
     // Everything the child needs is made before fork: after it, only
     // async-signal-safe calls until exec.
-    std::vector<std::string> storage;
-    for (const auto& a : argv)
-        storage.push_back (a.toStdString());
+    std::vector<std::string> storage { ORVANTI_RENDER_PATH, "--plugin", ORVANTI_BUNDLE_PATH };
+    storage.insert (storage.end(), arguments.arguments.begin(), arguments.arguments.end());
 
     std::vector<char*> pointers;
     for (auto& s : storage)
@@ -121,6 +135,11 @@ void RunningRenderer::signal (int signalNumber) const
 }
 
 Run runRenderer (const juce::StringArray& arguments, const juce::File& workingFolder, const RunLimits& limits)
+{
+    return RunningRenderer (arguments, workingFolder, limits).finish();
+}
+
+Run runRenderer (const ArgumentBytes& arguments, const juce::File& workingFolder, const RunLimits& limits)
 {
     return RunningRenderer (arguments, workingFolder, limits).finish();
 }

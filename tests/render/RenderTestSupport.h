@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <optional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <utility>
@@ -41,12 +42,19 @@ struct RunLimits
     std::optional<ChildMount> mount;
 };
 
+/** Arguments handed to the renderer byte for byte (a juce::String holds only UTF-8). */
+struct ArgumentBytes
+{
+    std::vector<std::string> arguments;
+};
+
 /** The renderer started with the built bundle and these arguments, from
     `workingFolder`; finish() waits for it. */
 class RunningRenderer
 {
 public:
     RunningRenderer (const juce::StringArray& arguments, const juce::File& workingFolder, const RunLimits& limits = {});
+    RunningRenderer (const ArgumentBytes& arguments, const juce::File& workingFolder, const RunLimits& limits = {});
     ~RunningRenderer();
 
     void signal (int signalNumber) const;
@@ -59,6 +67,7 @@ private:
 
 /** Runs the renderer to its end. */
 Run runRenderer (const juce::StringArray& arguments, const juce::File& workingFolder, const RunLimits& limits = {});
+Run runRenderer (const ArgumentBytes& arguments, const juce::File& workingFolder, const RunLimits& limits = {});
 
 /** A fresh folder for a test's files, removed again afterwards. */
 struct ScratchFolder
