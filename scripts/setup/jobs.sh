@@ -46,6 +46,7 @@ windowsSteps=(vst3sdk windows)
 # (tests/package), which also need the Windows build and the tests' packages.
 packagingPackages=(
     nsis    # the Windows installer
+    x11-utils    # xprop: the .deb's test reads the packaged app's window class and icon
     zip librsvg2-bin    # the Windows zip; the icon's sizes for the .deb
     lintian desktop-file-utils    # the .deb's checks
 )
