@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds the 64-bit Windows VST3 bundle (with MinGW-w64, see
-# cmake/MinGWToolchain.cmake) into build-windows/, together with what its tests
+# cmake/windows/MinGWToolchain.cmake) into build-windows/, together with what its tests
 # run under Wine (tests/windows), and prints the bundle's path. The variant is
 # CMakePresets.json's "windows".
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh" --windows
 jobs="$(orvantiBuildJobs 2)"
 
 cmake --preset windows >/dev/null

@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
 done
 
 for tool in makensis dpkg-deb dpkg-shlibdeps rsvg-convert zip git; do
-    command -v "$tool" >/dev/null || { echo "package.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "package.sh: $tool is missing (scripts/setup.sh --packaging installs it)" >&2; exit 1; }
 done
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linuxBuild/CMakeCache.txt" 2>/dev/null || true)"
