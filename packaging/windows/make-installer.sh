@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Makes the Windows installer (installer.nsi) of one bundle folder:
-#   make-installer.sh <The Orvanti.vst3> <version> <LICENSE.txt> <THIRD-PARTY.md> <out.exe>
-# The licence and the list are given with Windows line ends. The uninstaller
+#   make-installer.sh <The Orvanti.vst3> <version> <LICENSE.txt> <THIRD-PARTY.md> <out.exe> [<manual.html>]
+# The licence and the list are given with Windows line ends. The manual, when
+# given, goes beside the uninstaller with a Start-menu shortcut to it. The uninstaller
 # removes exactly this bundle's files, then its folders, deepest first. The
 # icon is packaging/the-orvanti.svg, rendered into a Windows .ico here.
 set -euo pipefail
-bundle="$(cd "$1" && pwd)" version="$2" licence="$3" thirdParty="$4" out="$5"
+bundle="$(cd "$1" && pwd)" version="$2" licence="$3" thirdParty="$4" out="$5" manual="${6:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -39,5 +40,8 @@ files="$work/uninstall-files.nsh"
 ) > "$files"
 # The bytes of the bundle's files, rounded up to KiB (du would add its folders').
 sizeKiB="$(find "$bundle" -type f -printf '%s\n' | awk '{ s += $1 } END { print int((s + 1023) / 1024) }')"
+withManual=()
+[ -z "$manual" ] || withManual=(-DMANUAL="$(cd "$(dirname "$manual")" && pwd)/$(basename "$manual")")
 makensis -V2 -NOCD -DVERSION="$version" -DBUNDLE="$bundle" -DLICENSE="$licence" -DTHIRD_PARTY="$thirdParty" \
-    -DSIZE_KB="$sizeKiB" -DFILES="$files" -DICON="$work/the-orvanti.ico" -DOUTFILE="$out" "$here/installer.nsi" >/dev/null
+    -DSIZE_KB="$sizeKiB" -DFILES="$files" -DICON="$work/the-orvanti.ico" -DOUTFILE="$out" \
+    "${withManual[@]}" "$here/installer.nsi" >/dev/null

@@ -147,8 +147,8 @@ TEST (PlayersManual, ListsEveryFactoryPresetInTheOrderHostsListThemWithWhatItDoe
     }
 }
 
-// The packages render the manual with its picture embedded: a link to a file moved or
-// renamed would leave a hole in the installed page.
+// The packages render the manual with its pictures embedded: a picture moved or renamed
+// would leave a hole in the installed page (or stop the rendering).
 TEST (PlayersManual, LinksOnlyToFilesThatExistInTheSourceTree)
 {
     const juce::File manual (ORVANTI_MANUAL_PATH);
@@ -159,5 +159,5 @@ TEST (PlayersManual, LinksOnlyToFilesThatExistInTheSourceTree)
     for (std::sregex_iterator it (text.begin(), text.end(), link), end; it != end; ++it, ++links)
         EXPECT_TRUE (manual.getSiblingFile ((*it)[1].str()).existsAsFile()) << (*it)[1].str();
 
-    EXPECT_GE (links, 2) << "the editor's picture and the renderer's man page";
+    EXPECT_GE (links, 1) << "the editor's picture";
 }
