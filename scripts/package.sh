@@ -166,6 +166,8 @@ for page in orvanti-render the-orvanti; do
 done
 gzip -9n < "$tree/THIRD-PARTY.md" > "$doc/THIRD-PARTY.md.gz"
 cp "$work/manual.html" "$doc/"
+mkdir -p "$deb/usr/share/doc-base"
+cp packaging/debian/doc-base "$deb/usr/share/doc-base/the-orvanti-manual"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -R -d "@$SOURCE_DATE_EPOCH")/" packaging/debian/changelog.in | gzip -9n > "$doc/changelog.gz"
 licenceText="$(sed -e 's/^[[:space:]]*$/./' -e 's/^/ /' LICENSE)"
 awk -v text="$licenceText" '{ if ($0 == "@AGPL_TEXT@") print text; else print }' packaging/debian/copyright.in |
