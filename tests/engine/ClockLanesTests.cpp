@@ -82,7 +82,7 @@ TEST (ClockLanes, AGridRunsPositionsAreTheChainsUntilItsBound)
                     ASSERT_EQ (bitsOf (position[n]), bitsOf (expected[(size_t) n])) << c.what << ", from " << phase << ", sample " << n;
 
                 // It stops at the first of the chain's phases at or past the bound, or at the count.
-                if (count < 300 && expected[(size_t) count] > expected[(size_t) count - 1])
+                if (count < 300 && (count == 0 || expected[(size_t) count] > expected[(size_t) count - 1]))
                 {
                     EXPECT_FALSE (expected[(size_t) count] < bound) << c.what << ", from " << phase;
                 }

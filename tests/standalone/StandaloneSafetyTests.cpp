@@ -25,16 +25,6 @@ const juce::String settingsXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n
                                  "  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n"
                                  "</PROPERTIES>\n";
 
-/** The lines of the log that name `text`. */
-juce::StringArray linesNaming (const juce::String& log, const juce::String& text)
-{
-    juce::StringArray lines;
-    for (const auto& line : juce::StringArray::fromLines (log))
-        if (line.contains (text))
-            lines.add (line);
-    return lines;
-}
-
 /** Every entry below a folder (not following links) with what identifies its
     content: kind, size, modification time and, for a link, its target. */
 std::map<juce::String, juce::String> snapshot (const juce::File& folder)
@@ -157,7 +147,7 @@ TEST_P (StandaloneSettingsLink, NeverBlocksOrReadsWithoutEndAndLeavesWhatItNames
     expectCleanQuitOnSigterm (app);
 
     const auto log = app.log();
-    const auto report = linesNaming (log, settings.getFullPathName());
+    const auto report = StandaloneSession::linesNaming (log, settings.getFullPathName());
     const auto aside = settings.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, settings.getFileName() + ".unreadable-*", juce::File::FollowSymlinks::no);
 
     auto after = snapshot (elsewhere);
@@ -253,7 +243,7 @@ TEST_P (StandaloneReadOnlySettings, RunsSaysOnceThatNothingIsSavedAndLeavesTheOl
         return;
 
     const auto log = app.log();
-    const auto report = linesNaming (log, settings.getFullPathName());
+    const auto report = StandaloneSession::linesNaming (log, settings.getFullPathName());
     ASSERT_EQ (report.size(), 1) << log;
     EXPECT_TRUE (report[0].contains ("cannot save") && report[0].contains (folder.getFullPathName()) && report[0].contains ("Permission denied")) << report[0];
 
@@ -382,7 +372,7 @@ TEST_P (StandaloneLoadState, ReadsOnlyARegularFileWithinTheLimitAndSaysWhyItRefu
     expectCleanQuitOnSigterm (app);
 
     const auto log = app.log();
-    const auto report = linesNaming (log, file.getFullPathName());
+    const auto report = StandaloneSession::linesNaming (log, file.getFullPathName());
     if (refused)
     {
         ASSERT_EQ (report.size(), 1) << log;

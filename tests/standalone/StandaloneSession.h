@@ -105,6 +105,16 @@ public:
 
     ChildProcessWithId& process() { return *app; }
 
+    /** The lines of a log that name `text`. */
+    static juce::StringArray linesNaming (const juce::String& log, const juce::String& text)
+    {
+        juce::StringArray lines;
+        for (const auto& line : juce::StringArray::fromLines (log))
+            if (line.contains (text))
+                lines.add (line);
+        return lines;
+    }
+
 private:
     juce::File logFile() const;
 

@@ -150,16 +150,6 @@ juce::Array<juce::File> movedAsideFiles (const StandaloneSession& app)
     return files;
 }
 
-/** The lines of the log that name `text`. */
-juce::StringArray linesNaming (const juce::String& log, const juce::String& text)
-{
-    juce::StringArray lines;
-    for (const auto& line : juce::StringArray::fromLines (log))
-        if (line.contains (text))
-            lines.add (line);
-    return lines;
-}
-
 void PrintTo (const SettingsCase& c, std::ostream* os)
 {
     *os << c.name;
@@ -214,7 +204,7 @@ TEST_P (StandaloneSettings, StartsKeepsRunningAndKeepsWhatItCannotRead)
     }
 
     const auto log = app.log();
-    const auto report = linesNaming (log, app.settingsFile().getFullPathName());
+    const auto report = StandaloneSession::linesNaming (log, app.settingsFile().getFullPathName());
     EXPECT_EQ (report.size(), row.outcome == Outcome::kept ? 0 : 1) << log;
 
     if (movesAside)
