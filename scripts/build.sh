@@ -19,9 +19,9 @@ rm -rf "$installed"
 cp -R "$bundle" "$HOME/.vst3/"
 echo "Installed: $installed"
 
-# The factory presets where VST3 hosts look for a user's plug-in's presets.
+# The factory presets where VST3 hosts look for a user's plug-in's presets: the
+# files over those of the last build, since hosts save the user's own beside them.
 presetsInstalled="$HOME/.vst3/presets/DAVU/The Orvanti"
-rm -rf "$presetsInstalled"
 mkdir -p "$presetsInstalled"
 cp "$build/presets/vst3/"*.vstpreset "$presetsInstalled/"
 echo "Installed: $presetsInstalled"

@@ -2,8 +2,8 @@
 # Makes the release files from the Release builds (build/ for Linux, from
 # scripts/build.sh or test.sh; build-windows/ from scripts/build-windows.sh)
 # and the current commit, into dist/ (or --out DIR):
-#   TheOrvanti-<v>-windows-x64-setup.exe   NSIS installer (Common Files\VST3)
-#   TheOrvanti-<v>-windows-x64.zip         the Windows bundle, by hand
+#   TheOrvanti-<v>-windows-x64-setup.exe   NSIS installer (Common Files\VST3, ProgramData\VST3 Presets)
+#   TheOrvanti-<v>-windows-x64.zip         the Windows bundle and presets, by hand
 #   the-orvanti_<v>_amd64.deb              Debian package
 #   the-orvanti-<v>-linux-x86_64.tar.gz    the Linux bundles and programs, with install.sh
 #   the-orvanti-<v>-source.tar.gz          the files of HEAD (of this tree, in an unpacked source archive)
@@ -211,6 +211,10 @@ windowsName="TheOrvanti-$version-windows-x64"
 zipTree="$work/$windowsName"
 mkdir -p "$zipTree"
 cp -R "$windowsVst3" "$zipTree/"
+# The factory presets, in the folders they take under ProgramData (README.txt says so).
+zipPresets="$zipTree/VST3 Presets/DAVU/The Orvanti"
+mkdir -p "$zipPresets"
+cp "$presets/vst3/"*.vstpreset "$zipPresets/"
 sed "s/<version>/$version/g" packaging/windows/README.txt > "$work/readme.txt"
 crlf "$work/readme.txt" "$zipTree/README.txt"
 crlf LICENSE "$zipTree/LICENSE.txt"
@@ -219,7 +223,7 @@ cp "$work/manual.html" "$zipTree/"
 normalise "$zipTree"
 (cd "$work" && find "$windowsName" | sort | zip -X -q -9 "$out/$windowsName.zip" -@)
 
-bash packaging/windows/make-installer.sh "$zipTree/The Orvanti.vst3" "$version" "$zipTree/LICENSE.txt" \
+bash packaging/windows/make-installer.sh "$zipTree/The Orvanti.vst3" "$zipPresets" "$version" "$zipTree/LICENSE.txt" \
     "$zipTree/THIRD-PARTY.md" "$out/$windowsName-setup.exe" "$zipTree/manual.html"
 
 #------------------------------------------------------------------------------

@@ -45,16 +45,19 @@ items="The Orvanti.vst3|$vst3Dir
 The Orvanti.lv2|$lv2Dir
 orvanti-render|$binDir
 the-orvanti|$binDir
-The Orvanti|$vst3PresetsDir
-presets|$(dirname "$binDir")/share/the-orvanti
 manual.html|$(dirname "$binDir")/share/doc/the-orvanti"
+# The presets go in file by file: hosts save a user's own VST3 presets into the
+# same folder, and the app's load dialog starts in its presets folder.
+presetFolders="VST3 presets/DAVU/The Orvanti|$vst3PresetsDir/The Orvanti
+bin/presets|$(dirname "$binDir")/share/the-orvanti/presets"
 
 # Removes a path an install listed; only the names it installs, should the
 # list have been edited.
 removeInstalled()
 {
     case "$1" in
-        */"The Orvanti.vst3" | */"The Orvanti.lv2" | */orvanti-render | */the-orvanti | */presets/DAVU/"The Orvanti" | */the-orvanti/presets | */doc/the-orvanti/manual.html) rm -rf -- "$1" ;;
+        */"The Orvanti.vst3" | */"The Orvanti.lv2" | */orvanti-render | */the-orvanti | */doc/the-orvanti/manual.html) rm -rf -- "$1" ;;
+        */presets/DAVU/"The Orvanti"/*.vstpreset | */the-orvanti/presets/*.orvanti) rm -f -- "$1" ;;
         *) echo "install.sh: $list names $1, which it does not install: kept" >&2 ;;
     esac
 }
@@ -131,13 +134,21 @@ echo "$items" | while IFS='|' read -r name dir; do
     makeDir "$dir"
     source="$here/$name"
     [ -e "$source" ] || source="$here/bin/$name"
-    [ -e "$source" ] || source="$here/VST3 presets/DAVU/$name"
     replaced=""
     [ ! -e "$dir/$name" ] || replaced=" (replaces the copy that was there)"
     rm -rf -- "${dir:?}/$name"
     cp -R -- "$source" "$dir/$name"
     echo "$dir/$name" >> "$list"
     echo "  $dir/$name$replaced"
+done
+echo "$presetFolders" | while IFS='|' read -r name dir; do
+    makeDir "$dir"
+    set -- "$here/$name"/*
+    for source; do
+        cp -- "$source" "$dir/"
+        echo "$dir/${source##*/}" >> "$list"
+    done
+    echo "  $dir/ ($# presets)"
 done
 cp -- "$dirs" "$list.dirs"
 echo "The Orvanti $(cat "$here/VERSION") is installed. Remove it with: $0 --uninstall$([ "$system" -eq 1 ] && echo ' --system')"

@@ -2,14 +2,19 @@
 ; (from scripts/package.sh) runs makensis with these definitions:
 ;   VERSION    the product version         BUNDLE   the "The Orvanti.vst3" folder
 ;   LICENSE    the licence text (CRLF)      OUTFILE  the installer to write
-;   SIZE_KB    the bundle's size in KiB     FILES    an include that removes the bundle's files
+;   PRESETS    the factory presets' folder (*.vstpreset)
+;   SIZE_KB    the bundle's and presets' size in KiB
+;   FILES      an include that removes the bundle's files and the presets
 ;   THIRD_PARTY  THIRD-PARTY.md (CRLF), installed with the licence beside the uninstaller
 ;   ICON       the product icon (.ico), of the installer, the uninstaller and the Apps list
 ;   MANUAL     (optional) the player's manual, manual.html, installed beside the uninstaller
 ;              with a shortcut in every user's Start menu
 ; The plug-in goes where every VST3 host looks on 64-bit Windows, the 64-bit
 ; Common Files VST3 folder (no vendor subfolder); the uninstaller lives in
-; Program Files\DAVU\The Orvanti. /S installs or uninstalls silently.
+; Program Files\DAVU\The Orvanti. The factory presets go into the all-users
+; VST3 preset folder, ProgramData\VST3 Presets\DAVU\The Orvanti, where hosts
+; list a plug-in's factory presets; the uninstaller removes them by name, so
+; presets a user saved there stay. /S installs or uninstalls silently.
 ; It replaces an installed copy of its own or an older version, never a newer
 ; one: it says so and stops, with /S with the exit code ERROR_DOWNGRADE.
 
@@ -28,6 +33,7 @@ ManifestDPIAware true
 !define PUBLISHER "DAVU"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define VST3_DIR "$COMMONFILES64\VST3"
+!define PRESETS_DIR "$APPDATA\VST3 Presets\${PUBLISHER}\${PRODUCT}" ; $APPDATA is ProgramData for all users
 !define ERROR_DOWNGRADE 1638 ; Windows' ERROR_PRODUCT_VERSION: another version of this product is installed
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -47,7 +53,7 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "DAVU, AGPL-3.0-or-later"
 
-!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, a guitar step-sequencer and stutter effect, as a VST3 plug-in into$\r$\n$\r$\n${VST3_DIR}\${PRODUCT}.vst3$\r$\n$\r$\nwhere every VST3 host finds it. An earlier version there is replaced."
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, a guitar step-sequencer and stutter effect, as a VST3 plug-in into$\r$\n$\r$\n${VST3_DIR}\${PRODUCT}.vst3$\r$\n$\r$\nwhere every VST3 host finds it, and its presets into$\r$\n$\r$\n${PRESETS_DIR}$\r$\n$\r$\nAn earlier version there is replaced."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_INSTFILES
@@ -82,7 +88,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "DAVU, AGPL-3.0-or-later"
 
 Function .onInit
     SetRegView 64
-    SetShellVarContext all ; the Start menu of every user, as the install is machine-wide
+    SetShellVarContext all ; $APPDATA and $SMPROGRAMS of every user, as the install is machine-wide
     !insertmacro RequireAdmin
     !insertmacro RefuseDowngrade
 FunctionEnd
@@ -104,6 +110,9 @@ Section "${PRODUCT}"
     SetOutPath "${VST3_DIR}\${PRODUCT}.vst3"
     File /r "${BUNDLE}\*"
 
+    SetOutPath "${PRESETS_DIR}"
+    File "${PRESETS}\*.vstpreset"
+
     SetOutPath "$INSTDIR"
     File "/oname=LICENSE.txt" "${LICENSE}"
     File "/oname=THIRD-PARTY.md" "${THIRD_PARTY}"
@@ -120,7 +129,7 @@ Section "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\uninstall.exe",0'
-    ; The bundle and what lies beside the uninstaller (the uninstaller too).
+    ; The bundle, the presets and what lies beside the uninstaller (the uninstaller too).
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
     IntOp $0 $0 + ${SIZE_KB}
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0

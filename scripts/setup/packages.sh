@@ -13,7 +13,7 @@ packages=(
     g++-mingw-w64-x86-64-posix wine64    # the Windows build and its tests
     libjack-jackd2-dev jackd2 xdotool sordi lv2-dev liblilv-dev jalv    # the LV2 and Standalone builds and their tests
     x11-apps    # xwd: the Windows editor tests' screenshots
-    nsis zip librsvg2-bin lintian desktop-file-utils pandoc    # scripts/package.sh and its tests
+    nsis zip librsvg2-bin lintian desktop-file-utils debootstrap pandoc    # scripts/package.sh and its tests
 )
 
 missing=()

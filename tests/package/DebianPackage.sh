@@ -4,7 +4,9 @@
 # (found by default, beside it, also when run by name from another folder) and
 # LV2 with the same bits as the build tree's renderer; the JUCE host tests pass
 # against the packaged bundles; the desktop entry validates and its icon, the
-# man pages and the manual (which the app's --help names) are there.
+# man pages and the manual (which the app's --help names) are there; the factory
+# presets are the build's, where VST3 hosts (/usr/share/vst3/presets) and the
+# app (/usr/share/the-orvanti/presets) look.
 #   DebianPackage.sh <dist> <work> <lintian-allowed.txt> <build's orvanti-render> <host test programs...>
 set -euo pipefail
 dist="$1" work="$2" allowed="$3" builtRender="$4"
@@ -42,6 +44,9 @@ for f in "usr/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" "u
          usr/share/icons/hicolor/48x48/apps/the-orvanti.png usr/share/icons/hicolor/scalable/apps/the-orvanti.svg; do
     [ -e "$root/$f" ] || { echo "the package lacks /$f" >&2; exit 1; }
 done
+builtPresets="$(dirname "$builtRender")/../presets"
+diff -r "$builtPresets/vst3" "$root/usr/share/vst3/presets/DAVU/The Orvanti" || { echo "the package's VST3 presets are not the build's" >&2; exit 1; }
+diff -r "$builtPresets/standalone" "$root/usr/share/the-orvanti/presets" || { echo "the package's app presets are not the build's" >&2; exit 1; }
 # A release's LV2 version (an even, non-zero minor version: 2 x (100 x major + minor), micro
 # 2 x patch), and the man pages' version and date.
 IFS=. read -r major minor patch <<< "$version"
@@ -63,9 +68,16 @@ grep -qx 'Exec=the-orvanti' "$root/usr/share/applications/the-orvanti.desktop"
 wmClass="$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/the-orvanti.desktop")"
 HOME="$work/app-home" "$root/usr/bin/the-orvanti" > "$work/app.log" 2>&1 &
 app=$!
-window="$(timeout 20 xdotool search --sync --pid "$app" --name '^The Orvanti$' | head -1 || true)"
-windowClass="$(xprop -id "${window:-0}" WM_CLASS 2>/dev/null || true)"
-windowIcon="$(xprop -id "${window:-0}" -notype 32c _NET_WM_ICON 2>/dev/null | head -c 200 || true)"
+# A window found may be one the app replaces while it starts (a busy machine can
+# show it in between): the one read is the one still there.
+windowClass="" windowIcon=""
+for attempt in 1 2 3 4 5; do
+    window="$(timeout 20 xdotool search --sync --pid "$app" --name '^The Orvanti$' | tail -1 || true)"
+    windowClass="$(xprop -id "${window:-0}" WM_CLASS 2>/dev/null || true)"
+    windowIcon="$(xprop -id "${window:-0}" -notype 32c _NET_WM_ICON 2>/dev/null | head -c 200 || true)"
+    [ -z "$windowClass" ] || break
+    sleep 1
+done
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 [ "$windowClass" = "WM_CLASS(STRING) = \"$wmClass\", \"$wmClass\"" ] ||

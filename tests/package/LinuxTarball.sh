@@ -9,7 +9,10 @@
 # the installed renderer finds its bundle by default, a second install leaves
 # one copy, and --uninstall, with XDG_DATA_HOME other than at the install,
 # leaves the home exactly as it was (a file of the user's in ~/.vst3 and the
-# folders that were there before stay).
+# folders that were there before stay). The factory presets go where VST3 hosts
+# and the app look (~/.vst3/presets/DAVU/The Orvanti, ~/.local/share/the-orvanti/presets),
+# and a preset the user saved beside them survives a second install and the
+# uninstall, with its folder.
 #   LinuxTarball.sh <dist> <work> <host test programs...>
 set -euo pipefail
 dist="$1" work="$2"
@@ -56,16 +59,25 @@ for f in ".vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" ".lv2/The
 done
 bash "$checkManual" "$HOME/.local/share/doc/the-orvanti/manual.html" "$HOME/.local/bin/the-orvanti"
 "$HOME/.local/bin/orvanti-render" --demo --demo-bars 1 "$work/demo.wav" # finds ~/.vst3's bundle by default
+vst3Presets="$HOME/.vst3/presets/DAVU/The Orvanti"
+diff -r "$unpacked/VST3 presets/DAVU/The Orvanti" "$vst3Presets" || { echo "install.sh did not install the VST3 presets into $vst3Presets" >&2; exit 1; }
+diff -r "$unpacked/bin/presets" "$HOME/.local/share/the-orvanti/presets" || { echo "install.sh did not install the app's presets" >&2; exit 1; }
+[ "$(find "$vst3Presets" -name '*.vstpreset' | wc -l)" -ge 12 ] || { echo "too few VST3 presets in $vst3Presets" >&2; exit 1; }
 # The host tests in a home of their own, which they may write to.
 mkdir -p "$work/test-home"
 export ORVANTI_TEST_VST3_BUNDLE="$HOME/.vst3/The Orvanti.vst3" ORVANTI_TEST_LV2_BUNDLE="$HOME/.lv2/The Orvanti.lv2"
 for program in "$@"; do HOME="$work/test-home" "$program" --gtest_brief=1; done
 
+# A preset of the user's, saved by a host beside the factory presets.
+echo "the user's own" > "$vst3Presets/My Chop.vstpreset"
 once="$(snapshot)"
 "$unpacked/install.sh"
 [ "$(snapshot)" = "$once" ] || { echo "a second install changed the home:" >&2; diff <(echo "$once") <(snapshot) >&2; exit 1; }
 
 XDG_DATA_HOME="$HOME/data at uninstall" "$unpacked/install.sh" --uninstall
+[ "$(find "$HOME/.vst3/presets" -type f)" = "$vst3Presets/My Chop.vstpreset" ] ||
+    { echo "--uninstall did not keep the user's preset alone in ~/.vst3/presets:" >&2; find "$HOME/.vst3/presets" >&2; exit 1; }
+rm -r "$HOME/.vst3/presets"
 after="$(snapshot)"
 if [ "$after" != "$before" ]; then
     echo "--uninstall left the home changed:" >&2

@@ -10,21 +10,33 @@
 # its shortcut and the key,
 # keeps a file of the user's beside the bundle, and changes nothing else. Over a
 # newer version, /S exits with ERROR_DOWNGRADE (1638) and changes nothing.
-#   WindowsInstaller.sh <source> <dist> <work> <wine-run.sh> <orvanti-cross-host.exe> <build's module> <Linux orvanti-cross-host>
+# The factory presets: the build's go into ProgramData\VST3 Presets\DAVU\The Orvanti
+# (an older release's preset that this one lacks is gone), and the uninstall
+# removes them but for a preset the user saved there. The zip holds the same
+# presets in that folder's name and its README says where to copy them.
+#   WindowsInstaller.sh <source> <dist> <work> <wine-run.sh> <orvanti-cross-host.exe> <build's module>
+#                       <Linux orvanti-cross-host> <build's .vstpreset folder>
 set -euo pipefail
-source="$1" dist="$2" work="$3" wine="$4" windowsHost="$5" builtModule="$6" linuxHost="$7"
+source="$1" dist="$2" work="$3" wine="$4" windowsHost="$5" builtModule="$6" linuxHost="$7" builtPresets="$8"
 setup="$(ls "$dist"/TheOrvanti-*-windows-x64-setup.exe)"
 version="$(basename "$setup" | sed 's/^TheOrvanti-\(.*\)-windows-x64-setup.exe$/\1/')"
 for f in "$windowsHost" "$builtModule"; do
     [ -e "$f" ] || { echo "$f is missing: build the Windows module (scripts/build-windows.sh)" >&2; exit 1; }
 done
 rm -rf "$work" && mkdir -p "$work"
+
+zip="$(ls "$dist"/TheOrvanti-*-windows-x64.zip)"
+unzip -q "$zip" -d "$work/zip"
+diff -r "$builtPresets" "$work/zip/$(basename "$zip" .zip)/VST3 Presets/DAVU/The Orvanti" || { echo "the zip lacks the build's presets" >&2; exit 1; }
+grep -qF 'C:\ProgramData\VST3 Presets\DAVU' "$work/zip/$(basename "$zip" .zip)/README.txt" || { echo "the zip's README.txt does not say where the presets go" >&2; exit 1; }
+
 export WINEPREFIX="$work/prefix"
 trap '"$wine" --stop' EXIT
 "$wine" --init >/dev/null 2>&1
 
 drive="$WINEPREFIX/drive_c"
 vst3="$drive/Program Files/Common Files/VST3"
+presets="$drive/ProgramData/VST3 Presets/DAVU/The Orvanti"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\The Orvanti'
 mkdir -p "$vst3"
 echo "a file of the user's" > "$vst3/notes.txt"
@@ -33,20 +45,23 @@ snapshot() { (cd "$drive" && find . -path ./windows -prune -o -path './users/*/A
 waitForWine() { /usr/lib/wine/wineserver -w; }
 before="$(snapshot)"
 
-# An older release, whose bundle had a file that this one has not.
+# An older release, whose bundle had a file and whose presets a preset that this one has not.
 older="$work/older/The Orvanti.vst3"
 mkdir -p "$(dirname "$older")"
 cp -R "$(dirname "$(dirname "$(dirname "$builtModule")")")" "$older"
 echo "retired" > "$older/Contents/Resources/retired.txt"
+cp -R "$builtPresets" "$work/older/presets"
+echo "retired" > "$work/older/presets/Retired.vstpreset"
 sed 's/\r*$/\r/' "$source/LICENSE" > "$work/older/LICENSE.txt"
-bash "$source/packaging/windows/make-installer.sh" "$older" 1.9.0 "$work/older/LICENSE.txt" "$work/older/LICENSE.txt" "$work/older/setup.exe"
+bash "$source/packaging/windows/make-installer.sh" "$older" "$work/older/presets" 1.9.0 "$work/older/LICENSE.txt" "$work/older/LICENSE.txt" "$work/older/setup.exe"
 "$wine" "$work/older/setup.exe" /S
 waitForWine
-[ -f "$vst3/The Orvanti.vst3/Contents/Resources/retired.txt" ] || { echo "the older release did not install" >&2; exit 1; }
+{ [ -f "$vst3/The Orvanti.vst3/Contents/Resources/retired.txt" ] && [ -f "$presets/Retired.vstpreset" ]; } || { echo "the older release did not install" >&2; exit 1; }
 
 "$wine" "$setup" /S
 waitForWine
 [ ! -e "$vst3/The Orvanti.vst3/Contents/Resources/retired.txt" ] || { echo "the upgrade kept the older release's file" >&2; exit 1; }
+diff -r "$builtPresets" "$presets" || { echo "the installed presets are not the build's (an older one kept?)" >&2; exit 1; }
 module="$vst3/The Orvanti.vst3/Contents/x86_64-win/The Orvanti.vst3"
 cmp "$builtModule" "$module" || { echo "the installed module is not the build's" >&2; exit 1; }
 [ -f "$vst3/The Orvanti.vst3/Contents/Resources/moduleinfo.json" ]
@@ -67,8 +82,8 @@ expect Publisher REG_SZ DAVU
 expect UninstallString REG_SZ '"C:\\Program Files\\DAVU\\The Orvanti\\uninstall.exe"'
 expect QuietUninstallString REG_SZ '"C:\\Program Files\\DAVU\\The Orvanti\\uninstall.exe" /S'
 expect DisplayIcon REG_SZ '"C:\\Program Files\\DAVU\\The Orvanti\\uninstall.exe",0'
-# Within 1 KiB of the bytes installed (the bundle, the licences, the uninstaller).
-installedBytes="$(find "$vst3/The Orvanti.vst3" "$drive/Program Files/DAVU/The Orvanti" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')"
+# Within 1 KiB of the bytes installed (the bundle, the presets, the licences, the uninstaller).
+installedBytes="$(find "$vst3/The Orvanti.vst3" "$presets" "$drive/Program Files/DAVU/The Orvanti" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')"
 estimated="$(echo "$fields" | awk '$1 == "EstimatedSize" { print $3 }')"
 if [ $((estimated * 1024 - installedBytes)) -gt 1024 ] || [ $((installedBytes - estimated * 1024)) -gt 1024 ]; then
     echo "uninstall key: EstimatedSize is $((estimated)) KiB, the installed files have $installedBytes bytes" >&2
@@ -82,6 +97,8 @@ if "$wine" reg query "$key" /reg:32 >/dev/null 2>&1; then echo "the key is in th
 "$wine" "$windowsHost" render "$builtModule" host-playing-128 "$work/built.f32"
 "$linuxHost" compare "$work/installed.f32" "$work/built.f32"
 
+# A preset the user saved beside the factory presets.
+echo "the user's own" > "$presets/My Chop.vstpreset"
 installed="$(snapshot)"
 "$wine" "$setup" /S
 waitForWine
@@ -90,6 +107,9 @@ waitForWine
 "$wine" 'C:\Program Files\DAVU\The Orvanti\uninstall.exe' /S
 waitForWine
 if "$wine" reg query "$key" /reg:64 >/dev/null 2>&1; then echo "the uninstall key is still there" >&2; exit 1; fi
+[ "$(find "$drive/ProgramData/VST3 Presets" -type f)" = "$presets/My Chop.vstpreset" ] ||
+    { echo "the uninstall did not keep the user's preset alone:" >&2; find "$drive/ProgramData/VST3 Presets" >&2; exit 1; }
+rm -r "$drive/ProgramData/VST3 Presets"
 after="$(snapshot)"
 if [ "$after" != "$before" ]; then
     echo "the uninstall left the files changed:" >&2
@@ -104,7 +124,7 @@ newer="$work/newer/The Orvanti.vst3"
 mkdir -p "$(dirname "$newer")"
 cp -R "$(dirname "$(dirname "$(dirname "$builtModule")")")" "$newer"
 echo "newer" > "$newer/Contents/Resources/newer.txt"
-bash "$source/packaging/windows/make-installer.sh" "$newer" "$newerVersion" "$work/older/LICENSE.txt" "$work/older/LICENSE.txt" "$work/newer/setup.exe"
+bash "$source/packaging/windows/make-installer.sh" "$newer" "$builtPresets" "$newerVersion" "$work/older/LICENSE.txt" "$work/older/LICENSE.txt" "$work/newer/setup.exe"
 "$wine" "$work/newer/setup.exe" /S
 waitForWine
 newerFiles="$(snapshot)" newerKey="$("$wine" reg query "$key" /reg:64)"
