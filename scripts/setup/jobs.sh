@@ -50,5 +50,6 @@ packagingPackages=(
     zip librsvg2-bin    # the Windows zip; the icon's sizes for the .deb
     lintian desktop-file-utils    # the .deb's checks
     debootstrap    # a minimal Debian 12 root the .deb is installed into with apt
+    pandoc    # the manual as HTML (docs/manual.md), in every package
 )
 packagingSteps=()
