@@ -12,7 +12,7 @@
 #include <iostream>
 #include <map>
 
-// The LV2 bundle through a host of the tests' own on lilv (host/Lv2ScriptHost),
+// The LV2 bundle through a host of the tests' own on lilv (tests/hosts/Lv2ScriptHost),
 // which behaves as Ardour and jalv do: it announces the transport only where it
 // changes, gives the position as bar and beat within the bar, and learns the
 // parameters' values from the plug-in's patch:Set messages. Held against the

@@ -166,18 +166,14 @@ struct PlugFrame final : Unknown<IPlugFrame>
     sends, as a DAW records them. */
 struct EditRecorder final : Unknown<Vst::IComponentHandler>
 {
-    int begun = 0, ended = 0, performed = 0;
+    int begun = 0, ended = 0;
 
     tresult PLUGIN_API beginEdit (Vst::ParamID) override
     {
         ++begun;
         return kResultOk;
     }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override
-    {
-        ++performed;
-        return kResultOk;
-    }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
     tresult PLUGIN_API endEdit (Vst::ParamID) override
     {
         ++ended;
