@@ -9,7 +9,7 @@
 include (ExternalProject)
 
 set (ORVANTI_VST3SDK_DIR "${CMAKE_SOURCE_DIR}/.deps/vst3sdk" CACHE PATH
-     "VST3 SDK sources for Steinberg's validator (scripts/setup.sh fetches them)")
+     "VST3 SDK sources for Steinberg's validator (scripts/setup.sh --tests or --windows fetches them)")
 
 # The program that orvanti_add_vst3_validator makes in the build tree
 # <buildDir>, for Windows if <forWindows> is true: the SDK writes Windows

@@ -9,7 +9,10 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
 build="${ORVANTI_BUILD_DIR:-build}"
-cmake --preset release -B "$build" >/dev/null
+# A new tree holds no tests (their packages are setup.sh --tests'); a tree
+# configured with them before (by test.sh or cmake --preset release) keeps them.
+testing="$(sed -n 's/^BUILD_TESTING:BOOL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)"
+cmake --preset release -B "$build" -DBUILD_TESTING="${testing:-OFF}" >/dev/null
 cmake --build "$build" --parallel "$(orvantiBuildJobs 2)" --target Orvanti_VST3 Orvanti_LV2 Orvanti_Standalone orvanti-render orvanti_presets
 
 bundle="$build/Orvanti_artefacts/Release/VST3/The Orvanti.vst3"

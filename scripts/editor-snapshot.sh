@@ -4,7 +4,7 @@
 # first (in build/, or in $ORVANTI_BUILD_DIR).
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh" --tests
 buildDir="${ORVANTI_BUILD_DIR:-build}"
 cmake --preset release -B "$buildDir" >/dev/null
 cmake --build "$buildDir" --parallel "$(orvantiBuildJobs 2)" --target EditorSnapshot

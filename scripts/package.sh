@@ -8,6 +8,7 @@
 #   the-orvanti-<v>-linux-x86_64.tar.gz    the Linux bundles and programs, with install.sh
 #   the-orvanti-<v>-source.tar.gz          the files of HEAD (of this tree, in an unpacked source archive)
 #   SHA256SUMS
+# Each binary package holds the player's manual, docs/manual.md rendered by pandoc.
 # The version is the project's (CMakeLists.txt, through the build's cache).
 # Every file time is the commit's time and every archive lists its files in
 # name order, so two runs on one commit and one build give the same bytes,
@@ -28,8 +29,8 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-for tool in makensis dpkg-deb dpkg-shlibdeps rsvg-convert zip git; do
-    command -v "$tool" >/dev/null || { echo "package.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+for tool in makensis dpkg-deb dpkg-shlibdeps rsvg-convert zip git pandoc; do
+    command -v "$tool" >/dev/null || { echo "package.sh: $tool is missing (scripts/setup.sh --packaging installs it)" >&2; exit 1; }
 done
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linuxBuild/CMakeCache.txt" 2>/dev/null || true)"
@@ -112,6 +113,11 @@ thirdParty()
 # A text file with Windows line ends.
 crlf() { sed 's/\r*$/\r/' "$1" > "$2"; }
 
+# The player's manual as one HTML file, its pictures inside it; its only heading
+# of the first level becomes the page's title.
+pandoc --from markdown --to html5 --standalone --self-contained --shift-heading-level-by=-1 \
+    --resource-path=docs --output "$work/manual.html" docs/manual.md
+
 #------------------------------------------------------------------------------
 # Linux: the tarball, then the .deb from the same stripped programs.
 linuxName="the-orvanti-$version-linux-x86_64"
@@ -120,6 +126,7 @@ mkdir -p "$tree/bin"
 cp -R "$vst3" "$lv2" "$tree/"
 cp "$render" "$tree/bin/orvanti-render"
 cp "$app" "$tree/bin/the-orvanti"
+cp "$work/manual.html" "$tree/bin/"
 # The factory presets (the build's presets/): the Standalone's beside the app, the
 # VST3's in the folder install.sh copies where hosts look.
 presets="$linuxBuild/presets"
@@ -158,6 +165,9 @@ for page in orvanti-render the-orvanti; do
     gzip -9n < "$work/$page.1" > "$deb/usr/share/man/man1/$page.1.gz"
 done
 gzip -9n < "$tree/THIRD-PARTY.md" > "$doc/THIRD-PARTY.md.gz"
+cp "$work/manual.html" "$doc/"
+mkdir -p "$deb/usr/share/doc-base"
+cp packaging/debian/doc-base "$deb/usr/share/doc-base/the-orvanti-manual"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -R -d "@$SOURCE_DATE_EPOCH")/" packaging/debian/changelog.in | gzip -9n > "$doc/changelog.gz"
 licenceText="$(sed -e 's/^[[:space:]]*$/./' -e 's/^/ /' LICENSE)"
 awk -v text="$licenceText" '{ if ($0 == "@AGPL_TEXT@") print text; else print }' packaging/debian/copyright.in |
@@ -209,11 +219,12 @@ sed "s/<version>/$version/g" packaging/windows/README.txt > "$work/readme.txt"
 crlf "$work/readme.txt" "$zipTree/README.txt"
 crlf LICENSE "$zipTree/LICENSE.txt"
 crlf "$tree/THIRD-PARTY.md" "$zipTree/THIRD-PARTY.md"
+cp "$work/manual.html" "$zipTree/"
 normalise "$zipTree"
 (cd "$work" && find "$windowsName" | sort | zip -X -q -9 "$out/$windowsName.zip" -@)
 
 bash packaging/windows/make-installer.sh "$zipTree/The Orvanti.vst3" "$zipPresets" "$version" "$zipTree/LICENSE.txt" \
-    "$zipTree/THIRD-PARTY.md" "$out/$windowsName-setup.exe"
+    "$zipTree/THIRD-PARTY.md" "$out/$windowsName-setup.exe" "$zipTree/manual.html"
 
 #------------------------------------------------------------------------------
 # The source: HEAD's files, or in an unpacked archive the tree's but those

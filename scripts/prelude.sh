@@ -1,13 +1,14 @@
 # Sourced by the entry-point scripts (build.sh, test.sh, build-windows.sh,
-# editor-snapshot.sh): works from the checkout's root, puts the build's
-# prerequisites in place (setup.sh) once for a script and the scripts it runs,
+# editor-snapshot.sh), with the setup.sh options of the jobs the script needs:
+# works from the checkout's root, puts those prerequisites in place once for a
+# script and the scripts it runs (its jobs cover theirs),
 # lets ccache serve clones in other folders too (paths relative to the
 # checkout), and says how many compile jobs this machine takes.
 root="$(cd "$(dirname "${BASH_SOURCE[1]}")/.." && pwd)"
 cd "$root"
 
 if [ "${ORVANTI_SETUP_DONE:-}" != "$root" ]; then
-    bash scripts/setup.sh
+    bash scripts/setup.sh "$@"
     export ORVANTI_SETUP_DONE="$root"
 fi
 

@@ -5,7 +5,7 @@
 # build's suite.
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh" --all
 jobs="$(orvantiBuildJobs 2)"
 sanitizeJobs="$(orvantiBuildJobs 3)"
 

@@ -11,6 +11,31 @@ namespace
 {
     constexpr auto command = "the-orvanti";
 
+    /** The player's manual as the packages install it: beside the app in the
+        tarball, in share/doc/the-orvanti beside its bin folder once installed
+        (the .deb's /usr/share/doc/the-orvanti, install.sh's prefixes). */
+    juce::File installedManual()
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+
+        for (const auto& candidate : { folder.getChildFile ("manual.html"), folder.getSiblingFile ("share").getChildFile ("doc/the-orvanti/manual.html") })
+            if (candidate.existsAsFile())
+                return candidate;
+
+        return {};
+    }
+
+    juce::String manualLine()
+    {
+        const auto manual = installedManual();
+
+        if (manual == juce::File())
+            return "The player's manual is docs/manual.md in the source; the packages install it as\n"
+                   "manual.html (the .deb in /usr/share/doc/the-orvanti).\n\n";
+
+        return "The player's manual: " + manual.getFullPathName() + "\n\n";
+    }
+
     juce::String usage()
     {
         juce::String text;
@@ -22,6 +47,7 @@ namespace
              << "Audio: with a JACK server running (jackd, or PipeWire's JACK) it connects its\n"
              << "two inputs and outputs to the system ports; otherwise pick the interface\n"
              << "(ALSA) under Options > Audio/MIDI Settings. It needs an X display.\n\n"
+             << manualLine()
              << "  -h, --help  show this text\n"
              << "  --version   show the version\n";
         return text;

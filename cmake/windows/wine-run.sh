@@ -14,7 +14,7 @@ if [ "${1:-}" = --prefix ]; then
 fi
 [ -n "${WINEPREFIX:-}" ] || { echo "wine-run.sh: no Wine prefix given (--prefix or WINEPREFIX)" >&2; exit 2; }
 wineDir=/usr/lib/wine
-[ -x "$wineDir/wine64" ] || { echo "wine-run.sh: $wineDir/wine64 not found (Debian package wine64; scripts/setup.sh installs it)" >&2; exit 127; }
+[ -x "$wineDir/wine64" ] || { echo "wine-run.sh: $wineDir/wine64 not found (Debian package wine64; scripts/setup.sh --windows installs it)" >&2; exit 127; }
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" WINEARCH=win64
 case "${1:-}" in
     --init) mkdir -p "$WINEPREFIX" && "$wineDir/wine64" wineboot.exe --init && exec "$wineDir/wineserver" -w ;;

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs The Orvanti from this folder, or removes it again:
 #   ./install.sh                  for you: ~/.vst3, ~/.lv2 and ~/.local/bin (presets:
-#                                 ~/.vst3/presets, ~/.local/share/the-orvanti)
+#                                 ~/.vst3/presets, ~/.local/share/the-orvanti; the manual:
+#                                 ~/.local/share/doc/the-orvanti)
 #   sudo ./install.sh --system    for everyone: /usr/local/lib/vst3, /usr/local/lib/lv2, /usr/local/bin
-#                                 (presets: /usr/local/share/vst3/presets, /usr/local/share/the-orvanti)
+#                                 (presets: /usr/local/share/vst3/presets, /usr/local/share/the-orvanti;
+#                                 the manual: /usr/local/share/doc/the-orvanti)
 #   ./install.sh --uninstall      (with --system too, for the system-wide copy)
 # An install over an earlier one replaces it. It keeps a list of what it made
 # (files and folders) so that --uninstall removes exactly that, and nothing
@@ -17,7 +19,7 @@ for argument in "$@"; do
     case "$argument" in
         --system) system=1 ;;
         --uninstall) uninstall=1 ;;
-        -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 0 ;;
         *) echo "install.sh: unknown option $argument (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -42,7 +44,8 @@ list="$listDir/installed-files"
 items="The Orvanti.vst3|$vst3Dir
 The Orvanti.lv2|$lv2Dir
 orvanti-render|$binDir
-the-orvanti|$binDir"
+the-orvanti|$binDir
+manual.html|$(dirname "$binDir")/share/doc/the-orvanti"
 # The presets go in file by file: hosts save a user's own VST3 presets into the
 # same folder, and the app's load dialog starts in its presets folder.
 presetFolders="VST3 presets/DAVU/The Orvanti|$vst3PresetsDir/The Orvanti
@@ -53,7 +56,7 @@ bin/presets|$(dirname "$binDir")/share/the-orvanti/presets"
 removeInstalled()
 {
     case "$1" in
-        */"The Orvanti.vst3" | */"The Orvanti.lv2" | */orvanti-render | */the-orvanti) rm -rf -- "$1" ;;
+        */"The Orvanti.vst3" | */"The Orvanti.lv2" | */orvanti-render | */the-orvanti | */doc/the-orvanti/manual.html) rm -rf -- "$1" ;;
         */presets/DAVU/"The Orvanti"/*.vstpreset | */the-orvanti/presets/*.orvanti) rm -f -- "$1" ;;
         *) echo "install.sh: $list names $1, which it does not install: kept" >&2 ;;
     esac
@@ -107,7 +110,7 @@ if [ "$uninstall" -eq 1 ]; then
     exit 0
 fi
 
-for name in "The Orvanti.vst3" "The Orvanti.lv2" bin/orvanti-render bin/the-orvanti bin/presets "VST3 presets/DAVU/The Orvanti"; do
+for name in "The Orvanti.vst3" "The Orvanti.lv2" bin/orvanti-render bin/the-orvanti bin/presets bin/manual.html "VST3 presets/DAVU/The Orvanti"; do
     [ -e "$here/$name" ] || { echo "install.sh: $here/$name is missing: unpack the whole archive" >&2; exit 1; }
 done
 
@@ -149,6 +152,7 @@ echo "$presetFolders" | while IFS='|' read -r name dir; do
 done
 cp -- "$dirs" "$list.dirs"
 echo "The Orvanti $(cat "$here/VERSION") is installed. Remove it with: $0 --uninstall$([ "$system" -eq 1 ] && echo ' --system')"
+echo "The player's manual: $(dirname "$binDir")/share/doc/the-orvanti/manual.html"
 case ":$PATH:" in
     *":$binDir:"*) ;;
     *) echo "Note: $binDir is not on your PATH; run the programs as $binDir/the-orvanti and $binDir/orvanti-render." ;;

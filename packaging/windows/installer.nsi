@@ -7,6 +7,8 @@
 ;   FILES      an include that removes the bundle's files and the presets
 ;   THIRD_PARTY  THIRD-PARTY.md (CRLF), installed with the licence beside the uninstaller
 ;   ICON       the product icon (.ico), of the installer, the uninstaller and the Apps list
+;   MANUAL     (optional) the player's manual, manual.html, installed beside the uninstaller
+;              with a shortcut in every user's Start menu
 ; The plug-in goes where every VST3 host looks on 64-bit Windows, the 64-bit
 ; Common Files VST3 folder (no vendor subfolder); the uninstaller lives in
 ; Program Files\DAVU\The Orvanti. The factory presets go into the all-users
@@ -86,7 +88,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "DAVU, AGPL-3.0-or-later"
 
 Function .onInit
     SetRegView 64
-    SetShellVarContext all
+    SetShellVarContext all ; $APPDATA and $SMPROGRAMS of every user, as the install is machine-wide
     !insertmacro RequireAdmin
     !insertmacro RefuseDowngrade
 FunctionEnd
@@ -114,6 +116,10 @@ Section "${PRODUCT}"
     SetOutPath "$INSTDIR"
     File "/oname=LICENSE.txt" "${LICENSE}"
     File "/oname=THIRD-PARTY.md" "${THIRD_PARTY}"
+!ifdef MANUAL
+    File "/oname=manual.html" "${MANUAL}"
+    CreateShortcut "$SMPROGRAMS\${PRODUCT} manual.lnk" "$INSTDIR\manual.html"
+!endif
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -137,6 +143,10 @@ Section "Uninstall"
     !include "${FILES}"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\THIRD-PARTY.md"
+!ifdef MANUAL
+    Delete "$INSTDIR\manual.html"
+    Delete "$SMPROGRAMS\${PRODUCT} manual.lnk"
+!endif
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     RMDir "$PROGRAMFILES64\${PUBLISHER}"

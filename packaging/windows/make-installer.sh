@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Makes the Windows installer (installer.nsi) of one bundle folder and its presets:
-#   make-installer.sh <The Orvanti.vst3> <presets folder> <version> <LICENSE.txt> <THIRD-PARTY.md> <out.exe>
+#   make-installer.sh <The Orvanti.vst3> <presets folder> <version> <LICENSE.txt> <THIRD-PARTY.md> <out.exe> [<manual.html>]
 # The licence and the list are given with Windows line ends. The uninstaller
 # removes exactly this bundle's files, then its folders, deepest first, and
-# these presets by name, then their folders if nothing else is left in them. The
-# icon is packaging/the-orvanti.svg, rendered into a Windows .ico here.
+# these presets by name, then their folders if nothing else is left in them.
+# The manual, when given, goes beside the uninstaller with a Start-menu
+# shortcut to it. The icon is packaging/the-orvanti.svg, rendered into a
+# Windows .ico here.
 set -euo pipefail
-bundle="$(cd "$1" && pwd)" presets="$(cd "$2" && pwd)" version="$3" licence="$4" thirdParty="$5" out="$6"
+bundle="$(cd "$1" && pwd)" presets="$(cd "$2" && pwd)" version="$3" licence="$4" thirdParty="$5" out="$6" manual="${7:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -44,5 +46,8 @@ files="$work/uninstall-files.nsh"
 # The bytes of the bundle's files and the presets, rounded up to KiB (du would add its folders').
 sizeKiB="$( (find "$bundle" -type f -printf '%s\n' && find "$presets" -maxdepth 1 -name '*.vstpreset' -printf '%s\n') |
     awk '{ s += $1 } END { print int((s + 1023) / 1024) }')"
+withManual=()
+[ -z "$manual" ] || withManual=(-DMANUAL="$(cd "$(dirname "$manual")" && pwd)/$(basename "$manual")")
 makensis -V2 -NOCD -DVERSION="$version" -DBUNDLE="$bundle" -DPRESETS="$presets" -DLICENSE="$licence" -DTHIRD_PARTY="$thirdParty" \
-    -DSIZE_KB="$sizeKiB" -DFILES="$files" -DICON="$work/the-orvanti.ico" -DOUTFILE="$out" "$here/installer.nsi" >/dev/null
+    -DSIZE_KB="$sizeKiB" -DFILES="$files" -DICON="$work/the-orvanti.ico" -DOUTFILE="$out" \
+    "${withManual[@]}" "$here/installer.nsi" >/dev/null

@@ -74,7 +74,7 @@ winBuildStatic()
     rm -rf "$src/$package" && mkdir -p "$src"
     dpkg-source --no-check -x "$(ls "$winDownloads/$package"_*.dsc | tail -n 1)" "$src/$package" >/dev/null
     cmake -S "$src/$package" -B "$src/$package-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGWToolchain.cmake" -DCMAKE_INSTALL_PREFIX="$winPrefix" \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows/MinGWToolchain.cmake" -DCMAKE_INSTALL_PREFIX="$winPrefix" \
         -DCMAKE_PREFIX_PATH="$winPrefix" -Wno-dev "$@" >/dev/null
     cmake --build "$src/$package-build" --parallel "${ORVANTI_BUILD_JOBS:-2}" >/dev/null
     cmake --install "$src/$package-build" >/dev/null

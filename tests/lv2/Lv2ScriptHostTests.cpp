@@ -12,7 +12,7 @@
 #include <iostream>
 #include <map>
 
-// The LV2 bundle through a host of the tests' own on lilv (host/Lv2ScriptHost),
+// The LV2 bundle through a host of the tests' own on lilv (tests/hosts/Lv2ScriptHost),
 // which behaves as Ardour and jalv do: it announces the transport only where it
 // changes, gives the position as bar and beat within the bar, and learns the
 // parameters' values from the plug-in's patch:Set messages. Held against the
@@ -471,5 +471,138 @@ TEST (Lv2ScriptHost, ListsEveryFactoryPresetByNameAndLoadingOneGivesItsValues)
         for (const auto& [id, value] : FactoryPresets::valuesOf (FactoryPresets::all[i]))
             values.emplace_back (id, value);
         expectValues (readValues (valuesFile (i)), values);
+    }
+}
+
+namespace
+{
+/** A tempo ramp from 100 to 160 quarter notes a minute over 32 quarter notes from the 8th, the
+    tempo rising evenly in time; 160 after it. */
+struct Ramp
+{
+    static constexpr double from = 100.0, to = 160.0, startQuarters = 8.0, quarters = 32.0;
+    static constexpr double framesPerMinute = 60.0 * sampleRate;
+    static constexpr double start = startQuarters * framesPerMinute / from;
+    static constexpr double length = quarters * framesPerMinute / ((from + to) / 2.0);
+
+    // The position at a frame, in quarter notes.
+    static double quartersAt (double frame)
+    {
+        if (frame < start)
+            return frame * from / framesPerMinute;
+        if (frame < start + length)
+        {
+            const auto s = frame - start;
+            return startQuarters + (from * s + (to - from) * s * s / (2.0 * length)) / framesPerMinute;
+        }
+        return startQuarters + quarters + (frame - start - length) * to / framesPerMinute;
+    }
+
+    // The frame at which the ramp reaches a position inside it.
+    static double frameOf (double q)
+    {
+        const auto a = (to - from) / (2.0 * length), c = -(q - startQuarters) * framesPerMinute;
+        return start + (-from + std::sqrt (from * from - 4.0 * a * c)) / (2.0 * a);
+    }
+};
+
+/** The script host's lines for the ramp as Ardour 7.3 announces it at small periods: the ramp's
+    start tempo in every announcement while the timeline moves at the ramp's, announced about
+    once a quarter note (in the first cycle to pass one), the position on Ardour's tick grid. */
+juce::String rampAnnouncedAsArdourDoes (int block, const juce::File& input, const juce::File& output)
+{
+    juce::String script;
+    juce::int64 announced = 0;
+    auto announce = [&] (juce::int64 frame)
+    {
+        const auto quarters = std::round (Ramp::quartersAt ((double) frame) * 1920.0) / 1920.0;
+        const auto bpm = (double) frame < Ramp::start + Ramp::length ? Ramp::from : Ramp::to;
+        script << "transport 1 " << juce::String (quarters, 17) << " " << bpm << " 4 4 " << frame << "\n";
+        announced = frame;
+    };
+    auto runTo = [&] (juce::int64 frame)
+    {
+        script << "run " << (frame - announced) << " " << input.getFullPathName() << " " << output.getFullPathName() << "\n";
+    };
+    announce (0);
+    for (juce::int64 frame = block; frame < numSamples; frame += block)
+    {
+        const auto passesQuarter = std::floor (Ramp::quartersAt ((double) frame)) > std::floor (Ramp::quartersAt ((double) (frame - block)));
+        const auto rampEnds = (double) frame >= Ramp::start + Ramp::length && (double) (frame - block) < Ramp::start + Ramp::length;
+        if (passesQuarter || rampEnds)
+        {
+            runTo (frame);
+            announce (frame);
+        }
+    }
+    runTo (numSamples);
+    return script;
+}
+} // namespace
+
+TEST (Lv2ScriptHost, InsideATempoRampAnnouncedWithItsStartTempoStutterStepsFollowTheRampsGrid)
+{
+    // Ardour 7.3 keeps announcing a ramp's start tempo while its timeline moves at the ramp's,
+    // and at small periods announces about once a quarter note; the LV2 carries the position
+    // on at the speed the transport was seen to move. Inside the ramp (after its first quarter
+    // note, which shows the speed) each Stutter step must start near where the ramp puts it
+    // (an announcement comes up to a block late, inside a block the grid moves at the announced
+    // tempo, and the speed carried is the last quarter note's), no Off step may sound, and each
+    // Stutter step entered between announcements must sound. Carried at the announced tempo,
+    // the grid falls behind by up to a third of a beat between announcements. (A Stutter step
+    // entered in an announcement's cycle still replays silence: the engine takes the carried
+    // position's correction there for a jump.)
+    WorkFolder work;
+    const auto input = work.file ("input.raw"), output = work.file ("output.raw");
+    writeInput (input);
+    for (const int block : { 64, 512, 2048 })
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (block));
+        output.deleteFile();
+        juce::String script;
+        script << "rate " << sampleRate << "\nblock " << block << "\nopen\n";
+        for (const auto& [id, plain] : settings())
+            script << "set " << id << " " << plain << "\n";
+        script << rampAnnouncedAsArdourDoes (block, input, output) << "close\n";
+        ASSERT_TRUE (runHost (work, script).succeeded());
+        const auto lv2 = readOutput (output);
+        ASSERT_EQ (lv2.size(), numSamples);
+        const auto starts = soundStarts (lv2);
+        const auto sounds = [&] (double from, double to)
+        {
+            for (auto n = (size_t) from; n < (size_t) to; ++n)
+                if (! juce::exactlyEqual (lv2.channels[0][n], 0.0f))
+                    return true;
+            return false;
+        };
+
+        int stutters = 0, silent = 0, silentAtAnnouncements = 0, offSounding = 0;
+        double worst = 0.0;
+        for (int step = (int) (Ramp::startQuarters + 1.0) * 4; step < (int) (Ramp::startQuarters + Ramp::quarters) * 4; ++step)
+        {
+            // A step's edge and end, kept clear of the carried position's lag on either side.
+            const auto edge = Ramp::frameOf (step / 4.0), end = Ramp::frameOf ((step + 1) / 4.0);
+            if (pattern[step % 16] == 'O')
+            {
+                offSounding += sounds (edge + 600.0, end - 600.0) ? 1 : 0;
+                continue;
+            }
+            ++stutters;
+            if (! sounds (edge, end))
+            {
+                // Announcements come on whole quarter notes: steps 0, 4, 8 and 12 of the bar.
+                (step % 4 == 0 ? silentAtAnnouncements : silent) += 1;
+                continue;
+            }
+            double nearest = numSamples;
+            for (const auto s : starts)
+                nearest = std::min (nearest, std::abs ((double) s - edge));
+            worst = std::max (worst, nearest);
+        }
+        EXPECT_EQ (offSounding, 0);
+        EXPECT_EQ (silent, 0) << "Stutter steps entered between announcements, of " << stutters;
+        EXPECT_LE (worst, block + 500.0) << "samples from the ramp's step edge";
+        std::cout << "[          ] blocks of " << block << ": " << stutters << " Stutter steps, " << silent << " silent between announcements and "
+                  << silentAtAnnouncements << " at them, edges at most " << worst << " samples from the ramp's\n";
     }
 }

@@ -3,9 +3,10 @@
 # dpkg-deb -x, its orvanti-render renders the demo through the packaged VST3
 # (found by default, beside it, also when run by name from another folder) and
 # LV2 with the same bits as the build tree's renderer; the JUCE host tests pass
-# against the packaged bundles; the desktop entry validates and its icon and
-# the man pages are there; the factory presets are the build's, where VST3 hosts
-# (/usr/share/vst3/presets) and the app (/usr/share/the-orvanti/presets) look.
+# against the packaged bundles; the desktop entry validates and its icon, the
+# man pages and the manual (which the app's --help names) are there; the factory
+# presets are the build's, where VST3 hosts (/usr/share/vst3/presets) and the
+# app (/usr/share/the-orvanti/presets) look.
 #   DebianPackage.sh <dist> <work> <lintian-allowed.txt> <build's orvanti-render> <host test programs...>
 set -euo pipefail
 dist="$1" work="$2" allowed="$3" builtRender="$4"
@@ -39,6 +40,7 @@ done
 for f in "usr/lib/vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" "usr/lib/lv2/The Orvanti.lv2/manifest.ttl" \
          usr/bin/the-orvanti usr/share/man/man1/orvanti-render.1.gz usr/share/man/man1/the-orvanti.1.gz \
          usr/share/doc/the-orvanti/copyright usr/share/doc/the-orvanti/changelog.gz usr/share/doc/the-orvanti/THIRD-PARTY.md.gz \
+         usr/share/doc/the-orvanti/manual.html \
          usr/share/icons/hicolor/48x48/apps/the-orvanti.png usr/share/icons/hicolor/scalable/apps/the-orvanti.svg; do
     [ -e "$root/$f" ] || { echo "the package lacks /$f" >&2; exit 1; }
 done
@@ -54,6 +56,8 @@ for page in orvanti-render the-orvanti; do
     header="$(zcat "$root/usr/share/man/man1/$page.1.gz" | head -1)"
     echo "$header" | grep -Eq "^\.TH [A-Z-]+ 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"The Orvanti $version\"" || { echo "$page.1: $header" >&2; exit 1; }
 done
+# The manual, its picture inside it, and the app's --help naming it.
+bash "$(dirname "${BASH_SOURCE[0]}")/CheckManual.sh" "$root/usr/share/doc/the-orvanti/manual.html" "$root/usr/bin/the-orvanti"
 desktop-file-validate "$root/usr/share/applications/the-orvanti.desktop"
 grep -qx 'Exec=the-orvanti' "$root/usr/share/applications/the-orvanti.desktop"
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Linux tarball: with no install of its own, --uninstall removes nothing
 # (not even a copy by hand where it would install) and says where it looked;
+# the manual lies beside the unpacked app, which names it, as the installed one
+# names the installed manual;
 # install.sh puts the bundles and programs into a throwaway home and names a
 # copy already installed elsewhere (/usr/local/lib/vst3, in a mount namespace
 # of the test's own), the JUCE host tests pass against the installed bundles,
@@ -19,6 +21,8 @@ tarball="$(ls "$dist"/the-orvanti-*-linux-x86_64.tar.gz)"
 rm -rf "$work" && mkdir -p "$work/home/.vst3"
 tar -C "$work" -xzf "$tarball"
 unpacked="$work/$(basename "$tarball" .tar.gz)"
+checkManual="$(dirname "${BASH_SOURCE[0]}")/CheckManual.sh"
+bash "$checkManual" "$unpacked/bin/manual.html" "$unpacked/bin/the-orvanti"
 export HOME="$work/home"
 unset XDG_DATA_HOME
 echo "a file of the user's" > "$HOME/.vst3/notes.txt"
@@ -53,6 +57,7 @@ for f in ".vst3/The Orvanti.vst3/Contents/x86_64-linux/The Orvanti.so" ".lv2/The
          .local/bin/orvanti-render .local/bin/the-orvanti; do
     [ -e "$HOME/$f" ] || { echo "install.sh did not install ~/$f" >&2; exit 1; }
 done
+bash "$checkManual" "$HOME/.local/share/doc/the-orvanti/manual.html" "$HOME/.local/bin/the-orvanti"
 "$HOME/.local/bin/orvanti-render" --demo --demo-bars 1 "$work/demo.wav" # finds ~/.vst3's bundle by default
 vst3Presets="$HOME/.vst3/presets/DAVU/The Orvanti"
 diff -r "$unpacked/VST3 presets/DAVU/The Orvanti" "$vst3Presets" || { echo "install.sh did not install the VST3 presets into $vst3Presets" >&2; exit 1; }

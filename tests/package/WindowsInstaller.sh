@@ -4,8 +4,10 @@
 # (one that this version lacks is gone), /S installs the bundle into the 64-bit Common
 # Files VST3 folder and writes the uninstall key (64-bit view); the Windows
 # host renders the same bits through the installed copy as through the build
-# tree's; the key's EstimatedSize counts every installed file; a second install
-# leaves one copy; /S uninstall removes the bundle, the uninstaller and the key,
+# tree's; the manual lies beside the uninstaller, with a shortcut in every user's
+# Start menu; the key's EstimatedSize counts every installed file; a second install
+# leaves one copy; /S uninstall removes the bundle, the uninstaller, the manual,
+# its shortcut and the key,
 # keeps a file of the user's beside the bundle, and changes nothing else. Over a
 # newer version, /S exits with ERROR_DOWNGRADE (1638) and changes nothing.
 # The factory presets: the build's go into ProgramData\VST3 Presets\DAVU\The Orvanti
@@ -64,6 +66,11 @@ module="$vst3/The Orvanti.vst3/Contents/x86_64-win/The Orvanti.vst3"
 cmp "$builtModule" "$module" || { echo "the installed module is not the build's" >&2; exit 1; }
 [ -f "$vst3/The Orvanti.vst3/Contents/Resources/moduleinfo.json" ]
 [ -f "$drive/Program Files/DAVU/The Orvanti/LICENSE.txt" ] && [ -f "$drive/Program Files/DAVU/The Orvanti/THIRD-PARTY.md" ]
+# The manual beside them, and every user's Start menu has a shortcut to it.
+bash "$(dirname "${BASH_SOURCE[0]}")/CheckManual.sh" "$drive/Program Files/DAVU/The Orvanti/manual.html"
+shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/The Orvanti manual.lnk"
+[ -f "$shortcut" ] || { echo "no Start-menu shortcut to the manual: $shortcut" >&2; exit 1; }
+grep -qaF 'manual.html' "$shortcut" || { echo "the Start-menu shortcut does not lead to manual.html" >&2; exit 1; }
 [ ! -e "$drive/Program Files (x86)/Common Files/VST3/The Orvanti.vst3" ]
 
 fields="$("$wine" reg query "$key" /reg:64 | tr -d '\r')"

@@ -417,7 +417,7 @@ struct CommandLineCase
 std::vector<CommandLineCase> commandLineCases()
 {
     return {
-        { "Help", { "--help" }, 0, { "Usage: the-orvanti", "/.config/The Orvanti.settings\"", "JACK", "ALSA" } },
+        { "Help", { "--help" }, 0, { "Usage: the-orvanti", "/.config/The Orvanti.settings\"", "JACK", "ALSA", "manual.html" } },
         { "Version", { "--version" }, 0, { "the-orvanti " ORVANTI_VERSION "\n" } },
         { "NoArguments", {}, 1, { "{display}" } },
     };

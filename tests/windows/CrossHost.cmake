@@ -1,4 +1,4 @@
-# Runs orvanti-cross-host (CrossHost.cpp) for Linux, or for Windows under Wine.
+# Runs orvanti-cross-host (tests/hosts/CrossHost.cpp) for Linux, or for Windows under Wine.
 file (MAKE_DIRECTORY "${WORK}")
 
 function (orvanti_cross_host platform)

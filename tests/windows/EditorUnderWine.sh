@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the editor host (EditorHost.cpp) under Wine on an X display of its own,
+# Runs the editor host (tests/hosts/EditorHost.cpp) under Wine on an X display of its own,
 # in the Wine prefix given by WINEPREFIX, which no other test uses at the same
 # time: Xvfb and the prefix's Wine server are started here and stopped at the end.
 #   EditorUnderWine.sh show <wine-run.sh> <host.exe> <bundle> <folder> <capture-check>

@@ -34,7 +34,7 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/
 # The LV2's saved state with Clock = Host, from the tests' own LV2 host.
 head -c $((512 * 8)) /dev/zero > "$work/silence.raw"
 printf 'open\nset clock 1\nrun 512 %s %s\nsave %s\n' "$work/silence.raw" "$work/out.raw" "$work/host-state.ttl" > "$work/state-script.txt"
-"$build/tests/lv2/Lv2ScriptHost" "$work/lv2/The Orvanti.lv2" urn:davu:orvanti "$work/state-script.txt"
+"$build/tests/hosts/Lv2ScriptHost" "$work/lv2/The Orvanti.lv2" urn:davu:orvanti "$work/state-script.txt"
 stateString="$(sed -n 's/.*<urn:davu:orvanti:StateString> "\([^"]*\)".*/\1/p' "$work/host-state.ttl")"
 [ -n "$stateString" ] || { echo "run.sh: no state string in the saved state" >&2; exit 1; }
 

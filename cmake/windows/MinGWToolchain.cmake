@@ -7,14 +7,14 @@
 set (CMAKE_SYSTEM_NAME Windows)
 set (CMAKE_SYSTEM_PROCESSOR AMD64)
 
-get_filename_component (ORVANTI_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../.deps/windows" ABSOLUTE)
+get_filename_component (ORVANTI_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../../.deps/windows" ABSOLUTE)
 set (ORVANTI_MINGW_PREFIX "${ORVANTI_WINDOWS_DEPS}/mingw/usr/x86_64-w64-mingw32")
 # zlib, libpng and libjpeg: a prefix of their own, so that find_package never
 # puts the mingw include folder ahead of libstdc++'s.
 set (ORVANTI_WINDOWS_PREFIX "${ORVANTI_WINDOWS_DEPS}/prefix")
 
 if (NOT EXISTS "${ORVANTI_MINGW_PREFIX}/include/windows.h")
-    message (FATAL_ERROR "No mingw-w64 headers in ${ORVANTI_MINGW_PREFIX}: run scripts/setup.sh")
+    message (FATAL_ERROR "No mingw-w64 headers in ${ORVANTI_MINGW_PREFIX}: run scripts/setup.sh --windows")
 endif()
 
 set (CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -62,4 +62,4 @@ set (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Build steps that run a Windows program (JUCE's VST3 helper writing
 # moduleinfo.json) and the tests run it under Wine.
-set (CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/windows/wine-run.sh;--prefix;${CMAKE_BINARY_DIR}/wine")
+set (CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;--prefix;${CMAKE_BINARY_DIR}/wine")

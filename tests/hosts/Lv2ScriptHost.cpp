@@ -17,8 +17,11 @@
 //   open                            instantiates and activates the plug-in (and forgets the values read)
 //   set <symbol> <value>            a patch:Set for the next cycle
 //   get                             a patch:Get (all properties) for the next cycle
-//   transport <playing 0|1> <quarter notes> <quarter-note BPM> <beats per bar> <beat unit>
-//                                   a change of transport, announced in the next cycle
+//   transport <playing 0|1> <quarter notes> <quarter-note BPM> <beats per bar> <beat unit> [frame]
+//                                   a change of transport, announced in the next cycle; with a
+//                                   frame, time:frame counts on from it (as Ardour's timeline
+//                                   does inside a tempo ramp, whose tempo it announces stale),
+//                                   else it is where the quarter notes fall at that tempo
 //   announce <frame>                the transport restated at that frame of the next cycle
 //   run <frames> <input> <output>   runs the frames, reading and appending raw
 //                                   stereo float frames (interleaved)
@@ -106,6 +109,7 @@ struct Transport
     bool playing = false;
     double quarters = 0.0, quarterBpm = 120.0;
     int beatsPerBar = 4, beatUnit = 4;
+    long long frame = -1; // the timeline's frame, where given
 };
 
 constexpr size_t atomCapacity = 65536;
@@ -165,6 +169,12 @@ public:
         else if (verb == "transport")
         {
             in >> transport.playing >> transport.quarters >> transport.quarterBpm >> transport.beatsPerBar >> transport.beatUnit;
+            // The frame is optional: none given ends the line.
+            if (! in.fail() && ! (in >> transport.frame) && in.eof())
+            {
+                transport.frame = -1;
+                in.clear (std::ios::eofbit);
+            }
             transportChanged = true;
         }
         else if (verb == "announce")
@@ -503,7 +513,7 @@ private:
         lv2_atom_forge_frame_time (&forge, frameTime);
         lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_TIME__Position));
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__frame));
-        lv2_atom_forge_long (&forge, (int64_t) std::llround (exactQuarters * 60.0 * sampleRate / transport.quarterBpm));
+        lv2_atom_forge_long (&forge, transport.frame >= 0 ? (int64_t) (transport.frame + frameTime) : (int64_t) std::llround (exactQuarters * 60.0 * sampleRate / transport.quarterBpm));
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
         lv2_atom_forge_float (&forge, transport.playing ? 1.0f : 0.0f);
         lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
@@ -575,7 +585,11 @@ private:
             lilv_instance_run (instance, n);
             readOutputEvents();
             if (transport.playing)
+            {
                 transport.quarters += n * transport.quarterBpm / (60.0 * sampleRate);
+                if (transport.frame >= 0)
+                    transport.frame += n;
+            }
 
             for (uint32_t k = 0; k < n; ++k)
                 for (size_t c = 0; c < 2; ++c)

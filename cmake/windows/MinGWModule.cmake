@@ -1,7 +1,7 @@
-# The VST3 module built with MinGW-w64 (cmake/MinGWToolchain.cmake).
+# The VST3 module built with MinGW-w64 (MinGWToolchain.cmake, beside this file).
 #
 # Debian's JUCE source has no bundled zlib, libpng or libjpeg: the static
-# builds that scripts/setup.sh makes for Windows stand in for them.
+# builds that scripts/setup.sh --windows makes for Windows stand in for them.
 find_package (ZLIB REQUIRED)
 find_package (PNG REQUIRED)
 find_package (JPEG REQUIRED)
