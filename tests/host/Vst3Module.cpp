@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <poll.h>
 
 using namespace Steinberg;
 
@@ -104,7 +105,77 @@ bool Module::findClass (const char* category, TUID result) const
 }
 
 //==============================================================================
+void RunLoopHost::runOnePass()
+{
+    std::vector<pollfd> ready;
+    for (const auto& entry : handlers)
+        ready.push_back ({ entry.second, POLLIN, 0 });
+
+    if (::poll (ready.data(), (nfds_t) ready.size(), 0) <= 0)
+        return;
+
+    // A handler may unregister itself or others while it runs: look each one up again.
+    const auto registered = handlers;
+    for (size_t i = 0; i < ready.size(); ++i)
+        if ((ready[i].revents & POLLIN) != 0 && std::find (handlers.begin(), handlers.end(), registered[i]) != handlers.end())
+            registered[i].first->onFDIsSet (registered[i].second);
+}
+
+tresult PLUGIN_API RunLoopHost::queryInterface (const TUID queried, void** obj)
+{
+    if (FUnknownPrivate::iidEqual (queried, FUnknown::iid) || FUnknownPrivate::iidEqual (queried, Vst::IHostApplication::iid))
+        *obj = static_cast<Vst::IHostApplication*> (this);
+    else if (FUnknownPrivate::iidEqual (queried, Linux::IRunLoop::iid))
+        *obj = static_cast<Linux::IRunLoop*> (this);
+    else
+        *obj = nullptr;
+    return *obj != nullptr ? kResultOk : kNoInterface;
+}
+
+tresult PLUGIN_API RunLoopHost::getName (Vst::String128 name)
+{
+    return hostApplication.getName (name);
+}
+
+tresult PLUGIN_API RunLoopHost::createInstance (TUID, TUID, void** obj)
+{
+    *obj = nullptr;
+    return kNotImplemented;
+}
+
+tresult PLUGIN_API RunLoopHost::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (handler == nullptr)
+        return kInvalidArgument;
+    handlers.emplace_back (handler, fd);
+    return kResultOk;
+}
+
+tresult PLUGIN_API RunLoopHost::unregisterEventHandler (Linux::IEventHandler* handler)
+{
+    handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const auto& entry)
+                        { return entry.first == handler; }),
+        handlers.end());
+    return kResultOk;
+}
+
+tresult PLUGIN_API RunLoopHost::registerTimer (Linux::ITimerHandler*, Linux::TimerInterval)
+{
+    return kNotImplemented; // JUCE's client asks for none
+}
+
+tresult PLUGIN_API RunLoopHost::unregisterTimer (Linux::ITimerHandler*)
+{
+    return kNotImplemented;
+}
+
+//==============================================================================
 Plugin::Plugin (const Module& module)
+    : Plugin (module, &hostApplication)
+{
+}
+
+Plugin::Plugin (const Module& module, FUnknown* hostContext)
 {
     TUID componentId {}, controllerId {};
     if (! module.findClass (kVstAudioEffectClass, componentId) || ! module.findClass (kVstComponentControllerClass, controllerId))
@@ -121,8 +192,8 @@ Plugin::Plugin (const Module& module)
         return;
     }
 
-    EXPECT_EQ (component->initialize (&hostApplication), kResultOk);
-    EXPECT_EQ (controller->initialize (&hostApplication), kResultOk);
+    EXPECT_EQ (component->initialize (hostContext), kResultOk);
+    EXPECT_EQ (controller->initialize (hostContext), kResultOk);
 
     componentPoint = component.query<Vst::IConnectionPoint> (Vst::IConnectionPoint_iid);
     controllerPoint = controller.query<Vst::IConnectionPoint> (Vst::IConnectionPoint_iid);

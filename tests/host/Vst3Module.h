@@ -118,13 +118,45 @@ private:
 };
 
 //==============================================================================
+/** A host context that also offers the Linux run loop, as JUCE's hosting's does
+    (given to the factory with IPluginFactory3::setHostContext): the module's
+    message thread is then the host's, and its messages arrive only when the
+    host runs a pass of its loop. */
+class RunLoopHost final : public Steinberg::Vst::IHostApplication, public Steinberg::Linux::IRunLoop
+{
+public:
+    /** One pass of the loop: every registered descriptor that is ready to read
+        now is handed to its handler. */
+    void runOnePass();
+
+    /** The host context to hand the plug-in. */
+    Steinberg::FUnknown* context() { return static_cast<Steinberg::Vst::IHostApplication*> (this); }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; } // outlives the plug-in's use of it
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override;
+    Steinberg::tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override;
+
+    Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler, Steinberg::Linux::FileDescriptor fd) override;
+    Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override;
+    Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler*, Steinberg::Linux::TimerInterval) override;
+    Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler*) override;
+
+private:
+    std::vector<std::pair<Steinberg::Linux::IEventHandler*, Steinberg::Linux::FileDescriptor>> handlers;
+};
+
+//==============================================================================
 /** A component and its edit controller, created from the factory, initialised
-    with a minimal host context and connected to each other directly (as
+    with a minimal host context (or the one given) and connected to each other directly (as
     JUCE's own host does). Terminated and released on destruction. */
 class Plugin
 {
 public:
     explicit Plugin (const Module& module);
+    Plugin (const Module& module, Steinberg::FUnknown* hostContext);
     ~Plugin();
 
     Ptr<Steinberg::Vst::IComponent> component;

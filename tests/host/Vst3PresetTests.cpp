@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 // The factory presets' .vstpreset files as hosts read them: the file format read
@@ -89,6 +91,39 @@ std::vector<std::pair<ExpectedParameter, double>> expectedNormalised (const Fact
     EXPECT_EQ (values.size(), 23u);
     return values;
 }
+
+/** A component handler that, like Ardour's, may not be re-entered from inside
+    setComponentState (Ardour 7.3 holds a lock there that its restartComponent
+    takes: it hangs). It notes each restart and the controller's values of the
+    given parameters at that moment, as a host re-reads them then. */
+struct StrictComponentHandler final : RawVst3::Unknown<Vst::IComponentHandler>
+{
+    StrictComponentHandler (Vst::IEditController& c, std::vector<Vst::ParamID> ids)
+        : controller (c)
+        , watched (std::move (ids))
+    {
+    }
+
+    Vst::IEditController& controller;
+    const std::vector<Vst::ParamID> watched;
+    bool insideSetComponentState = false;
+    std::vector<int32> restarts;
+    std::vector<double> valuesAtLastRestart;
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        if (insideSetComponentState)
+            ADD_FAILURE() << "restartComponent (" << flags << ") from inside setComponentState";
+        restarts.push_back (flags);
+        valuesAtLastRestart.clear();
+        for (const auto id : watched)
+            valuesAtLastRestart.push_back (controller.getParamNormalized (id));
+        return kResultOk;
+    }
+};
 } // namespace
 
 TEST (Vst3Presets, EveryPresetFileCarriesTheComponentsClassAndTheStateThePluginSavesForItsValues)
@@ -165,4 +200,56 @@ TEST (Vst3Presets, JucesHostingLoadsEveryPresetFileThroughTheSdksReader)
             else
                 ADD_FAILURE() << "no parameter " << e.title;
     }
+}
+
+TEST (Vst3Presets, LoadingAPresetAnnouncesItsValuesFromTheMessageLoopOnceSetComponentStateHasReturned)
+{
+    // A host that hands the module its run loop, as JUCE's hosting does: the module's
+    // message thread is then this one, and its messages wait for the loop's passes.
+    Vst3::RunLoopHost host;
+    Vst3::Module module (HostedVst3::moduleFile());
+    auto factory = module.factory3();
+    ASSERT_TRUE (factory);
+    ASSERT_EQ (factory->setHostContext (host.context()), kResultOk);
+    Vst3::Plugin plugin (module, host.context());
+    ASSERT_TRUE (plugin.controller);
+
+    const auto& preset = *std::find_if (FactoryPresets::all.begin(), FactoryPresets::all.end(), [] (const auto& p)
+        { return juce::String (p.name) == "Gallop"; });
+    const auto expected = expectedNormalised (preset);
+    std::vector<Vst::ParamID> ids;
+    for (const auto& [e, normalised] : expected)
+        ids.push_back (RawVst3::parameterId (e.id.toRawUTF8()));
+
+    // The preset differs from the defaults the controller shows now, so the values checked below are its.
+    const auto differsFromDefault = [] (const auto& entry)
+    { return std::abs (entry.second - entry.first.defaultNormalised()) > 1e-6; };
+    ASSERT_TRUE (std::any_of (expected.begin(), expected.end(), differsFromDefault));
+
+    StrictComponentHandler handler (*plugin.controller.get(), ids);
+    ASSERT_EQ (plugin.controller->setComponentHandler (&handler), kResultOk);
+    host.runOnePass(); // what the set-up's own state restore left pending
+    handler.restarts.clear();
+
+    juce::MemoryBlock data;
+    ASSERT_TRUE (presetFile (preset).loadFileAsData (data));
+    const auto contents = parse (data);
+    ASSERT_TRUE (contents.has_value());
+    RawVst3::Stream chunk (contents->componentState);
+    ASSERT_EQ (plugin.component->setState (&chunk), kResultOk);
+    chunk.rewind();
+    handler.insideSetComponentState = true;
+    ASSERT_EQ (plugin.controller->setComponentState (&chunk), kResultOk);
+    handler.insideSetComponentState = false;
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (plugin.controller->getParamNormalized (ids[i]), expected[i].second, 1e-6) << "at once, " << expected[i].first.id;
+
+    host.runOnePass();
+    ASSERT_EQ (handler.restarts.size(), 1u) << "one announcement, from the first pass of the loop";
+    EXPECT_NE (handler.restarts[0] & Vst::kParamValuesChanged, 0);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (handler.valuesAtLastRestart[i], expected[i].second, 1e-6) << "when announced, " << expected[i].first.id;
+
+    plugin.controller->setComponentHandler (nullptr);
 }

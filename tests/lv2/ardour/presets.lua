@@ -1,7 +1,8 @@
 -- ardour7-lua presets.lua: lists The Orvanti's presets in both formats as Ardour
 -- finds them (a line each: "preset", the format, the label and the URI, tab-separated),
 -- then loads $ORVANTI_PRESET into the LV2 on a track and saves the
--- session (run with ORVANTI_FORMAT=vst3 to load it into the VST3 instead).
+-- session (run with ORVANTI_FORMAT=vst3 to load it into the VST3 instead, which
+-- also prints each parameter's value, "value", its label and its value).
 local dir, wanted = os.getenv ("ORVANTI_SESSION"), os.getenv ("ORVANTI_PRESET")
 local format = os.getenv ("ORVANTI_FORMAT") or "lv2"
 local function say (...) print (...) io.stdout:flush () end
@@ -28,5 +29,11 @@ assert (record and record.valid, "Ardour has no preset " .. wanted)
 say ("loading", format, record.uri)
 assert (plugin:load_preset (record), "loading " .. wanted .. " failed")
 say ("loaded", format, plugin:last_preset ().label)
+if format == "vst3" then -- the values Ardour holds now, as it shows and automates them (normalised)
+  for i = 0, plugin:parameter_count () - 1 do
+    local value = ARDOUR.LuaAPI.get_plugin_insert_param (proc:to_insert (), i, false)
+    say (table.concat ({ "value", plugin:parameter_label (i), value }, "\t"))
+  end
+end
 s:save_state ("", false, false, false, false, false)
 close_session ()

@@ -4,7 +4,9 @@
 # Ardour must list every preset in both formats (the VST3's .vstpreset files
 # from ~/.vst3/presets, the LV2's from its bundle); loading one into the LV2
 # must set its values: the state Ardour then saves from the instance is the
-# preset's. Then the same preset is loaded into the VST3.
+# preset's. Then the same preset is loaded into the VST3: the load must return,
+# the state Ardour saves from it must hold the preset's, and the steps Ardour
+# holds for it must be the preset's.
 #
 #   bash tests/lv2/ardour/presets.sh [build folder] [preset name]
 # (the preset defaults to Gallop)
@@ -61,6 +63,28 @@ if ORVANTI_FORMAT=vst3 timeout 60 ardour7-lua "$here/presets.lua" >"$work/vst3.l
     grep '^loaded vst3' "$work/vst3.log"
 else
     echo "loading $preset into the VST3 did not finish (status $?): $(grep -E '^loading|^loaded' "$work/vst3.log" | tail -1)"
+    exit 1
+fi
+
+# The VST3 after the load: the plug-in's block in the state Ardour saved from it is the
+# preset file's, and the sixteen steps Ardour holds are the preset's (a step's index 0, 1
+# or 2, Off, Play or Stutter, is 0, 0.5 or 1 to a host).
+block() { grep -ao '<Orvanti .*</Orvanti>'; }
+presetFile="$build/presets/vst3/$preset.vstpreset"
+savedChunk="$(sed -n 's/.*<chunk>\([^<]*\)<\/chunk>.*/\1/p' "$ORVANTI_SESSION/presets.ardour")"
+if [ -n "$savedChunk" ] && [ "$(echo "$savedChunk" | base64 -d | block)" = "$(block <"$presetFile")" ]; then
+    echo "loading $preset in Ardour sets the VST3's state to the preset's"
+else
+    echo "after Ardour loaded $preset, the VST3's state is not the preset's"
+    status=1
+fi
+steps="$(grep -ao '<PARAM id="step[0-9]*" value="[0-9.]*"' "$presetFile" | sed 's/.*step\([0-9]*\)" value="\([0-9.]*\)"/\1 \2/' | sort -n)"
+held="$(awk -F '\t' '$1 == "value" && $2 ~ /^Step [0-9]+$/ { sub ("Step ", "", $2); print $2, $3 }' "$work/vst3.log" | sort -n)"
+if [ -n "$held" ] && join <(echo "$steps") <(echo "$held") | awk 'NF != 3 || ($2 / 2 - $3) ^ 2 > 1e-12 { bad = 1 } END { exit bad || NR != 16 }'; then
+    echo "Ardour holds the preset's sixteen steps for the VST3: $(awk -F '\t' '$1 == "value" { printf "%s%s=%s", sep, $2, $3; sep = ", " }' "$work/vst3.log")"
+else
+    echo "the steps Ardour holds for the VST3 are not the preset's:"
+    join -a 1 -a 2 <(echo "$steps") <(echo "$held")
     status=1
 fi
 exit "$status"
