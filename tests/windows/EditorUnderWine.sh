@@ -40,22 +40,29 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 # window it manages when the window closes: the host's windows stay unmanaged.
 "$wineRun" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null
 
+# Waits up to 60 s for the host (pid $hostPid) to write `file`; if it ends or the time
+# runs out first, waits for the host and fails with `message`.
+waitForHost()
+{
+    local file="$1" message="$2"
+    for ((i = 0; i < 600; i++)); do
+        [ -e "$file" ] && return 0
+        kill -0 "$hostPid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -e "$file" ] && return 0
+    wait "$hostPid" || true
+    echo "$message" >&2
+    exit 1
+}
+
 case "$mode" in
     show)
         folder="$1" check="$2"
         rm -rf "$folder" && mkdir -p "$folder"
         "$wineRun" "$host" show "$bundle" "$folder" &
         hostPid=$!
-        for ((i = 0; i < 600; i++)); do
-            [ -e "$folder/ready" ] && break
-            kill -0 "$hostPid" 2>/dev/null || break
-            sleep 0.1
-        done
-        if [ ! -e "$folder/ready" ]; then
-            wait "$hostPid" || true
-            echo "the host showed no editor" >&2
-            exit 1
-        fi
+        waitForHost "$folder/ready" "the host showed no editor"
         xwd -root -silent -out "$folder/screen.xwd"
         touch "$folder/captured"
         wait "$hostPid"
@@ -68,16 +75,7 @@ case "$mode" in
         "$wineRun" "$host" focus "$bundle" "$folder" "$count" &
         hostPid=$!
         for ((n = 0; n <= count; n++)); do
-            for ((i = 0; i < 600; i++)); do
-                [ -e "$folder/ready-$n" ] && break
-                kill -0 "$hostPid" 2>/dev/null || break
-                sleep 0.1
-            done
-            if [ ! -e "$folder/ready-$n" ]; then
-                wait "$hostPid" || true
-                echo "the host did not get to Tab $n" >&2
-                exit 1
-            fi
+            waitForHost "$folder/ready-$n" "the host did not get to Tab $n"
             xwd -root -silent -out "$folder/screen-$n.xwd"
             touch "$folder/captured-$n"
         done
