@@ -130,11 +130,14 @@ private:
     static constexpr double minJumpSteps = 0.00001;
     // Hosts that report the position on a grid of 1/1920 quarter disagree with
     // the prediction by up to a tick; only more than two ticks is a jump.
-    static constexpr double hostTicksPerQuarter = 1920.0, toleratedTicks = 2.0;
+    static constexpr double hostTicksPerQuarter = 1920.0, toleratedTicks = 2.0, roundedTicks = 1.0;
     // Hosts inside a tempo ramp may report a stale tempo while the position moves
     // at the true one; a transport that moved this much faster or slower than
-    // reported still counts as moving on, not as jumping.
-    static constexpr double maxTempoDisagreement = 4.0;
+    // reported still counts as moving on, not as jumping. Such a host's positions
+    // are rounded to its tick grid too (two of them by up to roundedTicks), and a
+    // speed seen over one block carries that rounding into the prediction: there,
+    // only more than four ticks is a jump.
+    static constexpr double maxTempoDisagreement = 4.0, toleratedTicksAtObservedSpeed = 4.0;
 
     static bool isValidHostClock (const std::optional<HostPosition>& position) noexcept;
 

@@ -253,15 +253,23 @@ bool OrvantiEngine::transportStartedOrJumped (const BlockClock& clock) noexcept
         observedHostStepsPerSample = observedHostStepsPerSample * stepsPerBeat / lastStepsPerBeat;
     }
 
-    const auto jumpTolerance = std::max ({ 2.0 * clock.hostStepsPerSample, minJumpSteps, stepsPerBeat * toleratedTicks / hostTicksPerQuarter });
-    const auto misses = [&] (double predicted)
-    { return std::abs (clock.hostStepPosition - predicted) > jumpTolerance; };
+    const auto misses = [&] (double predicted, double ticks)
+    {
+        const auto tolerance = std::max ({ 2.0 * clock.hostStepsPerSample, minJumpSteps, stepsPerBeat * ticks / hostTicksPerQuarter });
+        return std::abs (clock.hostStepPosition - predicted) > tolerance;
+    };
 
     // A transport that keeps moving at the speed it was seen to move has not
     // jumped, whatever tempo it reports (Ardour keeps reporting a ramp's start tempo).
+    // Where that speed is not the reported one (by more than the rounding of two
+    // positions to a tick grid can make it), that rounding is in it too, so the
+    // tolerance is wider there; a host moving at its tempo is held to the tighter one.
+    const auto atObservedSpeed = lastHostBlockLength * observedHostStepsPerSample + lastHostStepPosition;
+    const auto movedOffTempo = std::abs (atObservedSpeed - expectedHostStepPosition) > stepsPerBeat * roundedTicks / hostTicksPerQuarter;
     const auto startedOrJumped = ! hostWasRunning
-                                 || (misses (expectedHostStepPosition)
-                                     && (observedHostStepsPerSample <= 0.0 || misses (lastHostBlockLength * observedHostStepsPerSample + lastHostStepPosition)));
+                                 || (misses (expectedHostStepPosition, toleratedTicks)
+                                     && (observedHostStepsPerSample <= 0.0
+                                         || misses (atObservedSpeed, movedOffTempo ? toleratedTicksAtObservedSpeed : toleratedTicks)));
 
     observedHostStepsPerSample = hostWasRunning ? observedHostSpeed (clock) : 0.0;
     return startedOrJumped;

@@ -414,7 +414,12 @@ TEST (HostJump, ATempoRampReportedAtItsStartTempoKeepsTheHistoryWhileRealJumpsSt
         {
             const char* name;
             std::function<void (EngineHarness&)> jump;
+            bool forgets = true, exactPositionsOnly = false;
         };
+
+        // Off the speed the transport was seen to move at, up to four ticks is the grid's
+        // rounding carried into that speed (exact positions here, so nothing else moves them).
+        const auto tick = 1.0 / 1920.0;
 
         const Jump jumps[] {
             { "locate forward by a bar", [] (EngineHarness& h)
@@ -427,11 +432,26 @@ TEST (HostJump, ATempoRampReportedAtItsStartTempoKeepsTheHistoryWhileRealJumpsSt
                     h.process (c.blockSize);
                     h.playHead.playing = true;
                 } },
+            { "nudged forward by 3.5 ticks", [&] (EngineHarness& h)
+                { h.playHead.ppq += 3.5 * tick; },
+                false,
+                true },
+            { "nudged back by 3.5 ticks", [&] (EngineHarness& h)
+                { h.playHead.ppq -= 3.5 * tick; },
+                false,
+                true },
+            { "nudged forward by 5 ticks", [&] (EngineHarness& h)
+                { h.playHead.ppq += 5.0 * tick; },
+                true,
+                true },
         };
 
         for (const auto& j : jumps)
         {
             SCOPED_TRACE (j.name);
+
+            if (j.exactPositionsOnly && c.ticksPerQuarter > 0)
+                continue; // a rounded position moves by a tick more or less
 
             for (int b = 0; b < 4; ++b)
                 rampBlock();
@@ -440,7 +460,7 @@ TEST (HostJump, ATempoRampReportedAtItsStartTempoKeepsTheHistoryWhileRealJumpsSt
 
             j.jump (harness);
             rampBlock();
-            EXPECT_TRUE (historyWasForgottenInLastBlock (harness, c.blockSize));
+            EXPECT_EQ (historyWasForgottenInLastBlock (harness, c.blockSize), j.forgets);
         }
     }
 }

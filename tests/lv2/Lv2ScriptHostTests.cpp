@@ -506,10 +506,11 @@ struct Ramp
     }
 };
 
-/** The script host's lines for the ramp as Ardour 7.3 announces it at small periods: the ramp's
-    start tempo in every announcement while the timeline moves at the ramp's, announced about
-    once a quarter note (in the first cycle to pass one), the position on Ardour's tick grid. */
-juce::String rampAnnouncedAsArdourDoes (int block, const juce::File& input, const juce::File& output)
+/** The script host's lines for the ramp as Ardour 7.3 announces it: the ramp's start tempo in
+    every announcement while the timeline moves at the ramp's, the position on Ardour's tick grid,
+    announced in the first cycle to pass a quarter note (as at small periods) and, with
+    `everyCycles` above 0, in every `everyCycles`th cycle too (in every cycle at 1024 frames). */
+juce::String rampAnnouncedAsArdourDoes (int block, int everyCycles, const juce::File& input, const juce::File& output)
 {
     juce::String script;
     juce::int64 announced = 0;
@@ -529,7 +530,8 @@ juce::String rampAnnouncedAsArdourDoes (int block, const juce::File& input, cons
     {
         const auto passesQuarter = std::floor (Ramp::quartersAt ((double) frame)) > std::floor (Ramp::quartersAt ((double) (frame - block)));
         const auto rampEnds = (double) frame >= Ramp::start + Ramp::length && (double) (frame - block) < Ramp::start + Ramp::length;
-        if (passesQuarter || rampEnds)
+        const auto cycleDue = everyCycles > 0 && (frame / block) % everyCycles == 0;
+        if (passesQuarter || rampEnds || cycleDue)
         {
             runTo (frame);
             announce (frame);
@@ -543,27 +545,30 @@ juce::String rampAnnouncedAsArdourDoes (int block, const juce::File& input, cons
 TEST (Lv2ScriptHost, InsideATempoRampAnnouncedWithItsStartTempoStutterStepsFollowTheRampsGrid)
 {
     // Ardour 7.3 keeps announcing a ramp's start tempo while its timeline moves at the ramp's,
-    // and at small periods announces about once a quarter note; the LV2 carries the position
-    // on at the speed the transport was seen to move. Inside the ramp (after its first quarter
+    // at small periods about once a quarter note, at larger ones more often; the LV2 carries
+    // the position on at the speed (and the rise) the transport was seen to move at, and
+    // announcements close together are taken as they come. Inside the ramp (after its first quarter
     // note, which shows the speed) each Stutter step must start near where the ramp puts it
     // (an announcement comes up to a block late, inside a block the grid moves at the announced
-    // tempo, and the speed carried is the last quarter note's), no Off step may sound, and each
-    // Stutter step entered between announcements must sound. Carried at the announced tempo,
-    // the grid falls behind by up to a third of a beat between announcements. (A Stutter step
-    // entered in an announcement's cycle still replays silence: the engine takes the carried
-    // position's correction there for a jump.)
+    // tempo, and an announcement's correction is caught up over some cycles), no Off step may
+    // sound, and every Stutter step must sound, also those entered in an announcement's cycle,
+    // where a correction taken at once looks like a jump and the step replays silence. Carried
+    // at the announced tempo, the grid falls behind by up to a third of a beat between
+    // announcements.
     WorkFolder work;
     const auto input = work.file ("input.raw"), output = work.file ("output.raw");
     writeInput (input);
-    for (const int block : { 64, 512, 2048 })
+    for (const auto& [block, everyCycles] : { std::pair { 64, 0 }, { 512, 0 }, { 2048, 0 }, { 64, 1 }, { 512, 1 }, { 2048, 1 } })
     {
-        SCOPED_TRACE ("blocks of " + juce::String (block));
+        const auto trace = "blocks of " + juce::String (block) + ", announced "
+                           + (everyCycles > 0 ? "every " + juce::String (everyCycles) + " cycles and " : juce::String()) + "on quarter notes";
+        SCOPED_TRACE (trace);
         output.deleteFile();
         juce::String script;
         script << "rate " << sampleRate << "\nblock " << block << "\nopen\n";
         for (const auto& [id, plain] : settings())
             script << "set " << id << " " << plain << "\n";
-        script << rampAnnouncedAsArdourDoes (block, input, output) << "close\n";
+        script << rampAnnouncedAsArdourDoes (block, everyCycles, input, output) << "close\n";
         ASSERT_TRUE (runHost (work, script).succeeded());
         const auto lv2 = readOutput (output);
         ASSERT_EQ (lv2.size(), numSamples);
@@ -576,7 +581,7 @@ TEST (Lv2ScriptHost, InsideATempoRampAnnouncedWithItsStartTempoStutterStepsFollo
             return false;
         };
 
-        int stutters = 0, silent = 0, silentAtAnnouncements = 0, offSounding = 0;
+        int stutters = 0, silent = 0, offSounding = 0;
         double worst = 0.0;
         for (int step = (int) (Ramp::startQuarters + 1.0) * 4; step < (int) (Ramp::startQuarters + Ramp::quarters) * 4; ++step)
         {
@@ -590,8 +595,7 @@ TEST (Lv2ScriptHost, InsideATempoRampAnnouncedWithItsStartTempoStutterStepsFollo
             ++stutters;
             if (! sounds (edge, end))
             {
-                // Announcements come on whole quarter notes: steps 0, 4, 8 and 12 of the bar.
-                (step % 4 == 0 ? silentAtAnnouncements : silent) += 1;
+                ++silent;
                 continue;
             }
             double nearest = numSamples;
@@ -600,9 +604,9 @@ TEST (Lv2ScriptHost, InsideATempoRampAnnouncedWithItsStartTempoStutterStepsFollo
             worst = std::max (worst, nearest);
         }
         EXPECT_EQ (offSounding, 0);
-        EXPECT_EQ (silent, 0) << "Stutter steps entered between announcements, of " << stutters;
+        EXPECT_EQ (silent, 0) << "silent Stutter steps, of " << stutters;
         EXPECT_LE (worst, block + 500.0) << "samples from the ramp's step edge";
-        std::cout << "[          ] blocks of " << block << ": " << stutters << " Stutter steps, " << silent << " silent between announcements and "
-                  << silentAtAnnouncements << " at them, edges at most " << worst << " samples from the ramp's\n";
+        std::cout << "[          ] " << trace << ": " << stutters << " Stutter steps, " << silent << " silent, edges at most " << worst
+                  << " samples from the ramp's\n";
     }
 }
