@@ -59,6 +59,8 @@ void OrvantiEngine::reset()
     expectedHostStepPosition = 0.0;
     lastHostStepPosition = 0.0;
     observedHostStepsPerSample = 0.0;
+    hostDriftSteps = 0.0;
+    lastHostQuartersPerSample = 0.0;
     lastHostBlockLength = 0;
 
     lastStepIndex = -1;

@@ -130,13 +130,12 @@ private:
     static constexpr double minJumpSteps = 0.00001;
     // Hosts that report the position on a grid of 1/1920 quarter disagree with
     // the prediction by up to a tick; only more than two ticks is a jump.
-    static constexpr double hostTicksPerQuarter = 1920.0, toleratedTicks = 2.0, roundedTicks = 1.0;
+    static constexpr double hostTicksPerQuarter = 1920.0, toleratedTicks = 2.0;
     // Hosts inside a tempo ramp may report a stale tempo while the position moves
     // at the true one; a transport that moved this much faster or slower than
     // reported still counts as moving on, not as jumping. Such a host's positions
-    // are rounded to its tick grid too (two of them by up to roundedTicks), and a
-    // speed seen over one block carries that rounding into the prediction: there,
-    // only more than four ticks is a jump.
+    // are rounded to its tick grid too, and a speed seen over one block carries
+    // that rounding into the prediction: there, only more than four ticks is a jump.
     static constexpr double maxTempoDisagreement = 4.0, toleratedTicksAtObservedSpeed = 4.0;
 
     static bool isValidHostClock (const std::optional<HostPosition>& position) noexcept;
@@ -220,6 +219,8 @@ private:
     double expectedHostStepPosition = 0.0;
     double lastHostStepPosition = 0.0;       // where the last block started, in steps
     double observedHostStepsPerSample = 0.0; // how fast it was seen to move before; 0: unknown
+    double hostDriftSteps = 0.0;             // how far it moved off its reported tempo since that last changed
+    double lastHostQuartersPerSample = 0.0;  // the tempo reported for the last block
     int lastHostBlockLength = 0;
     int historyWritePosition = 0;
     int historyFilled = 0;

@@ -251,6 +251,7 @@ bool OrvantiEngine::transportStartedOrJumped (const BlockClock& clock) noexcept
         expectedHostStepPosition = expectedHostStepPosition * stepsPerBeat / lastStepsPerBeat;
         lastHostStepPosition = lastHostStepPosition * stepsPerBeat / lastStepsPerBeat;
         observedHostStepsPerSample = observedHostStepsPerSample * stepsPerBeat / lastStepsPerBeat;
+        hostDriftSteps = hostDriftSteps * stepsPerBeat / lastStepsPerBeat;
     }
 
     const auto misses = [&] (double predicted, double ticks)
@@ -261,15 +262,22 @@ bool OrvantiEngine::transportStartedOrJumped (const BlockClock& clock) noexcept
 
     // A transport that keeps moving at the speed it was seen to move has not
     // jumped, whatever tempo it reports (Ardour keeps reporting a ramp's start tempo).
-    // Where that speed is not the reported one (by more than the rounding of two
-    // positions to a tick grid can make it), that rounding is in it too, so the
-    // tolerance is wider there; a host moving at its tempo is held to the tighter one.
-    const auto atObservedSpeed = lastHostBlockLength * observedHostStepsPerSample + lastHostStepPosition;
-    const auto movedOffTempo = std::abs (atObservedSpeed - expectedHostStepPosition) > stepsPerBeat * roundedTicks / hostTicksPerQuarter;
+    // Where it has drifted off its reported tempo, that speed carries the rounding of
+    // the host's tick grid, so the tolerance is wider. A host moving at its tempo never
+    // drifts: the misses of its rounded positions add up to the difference of two
+    // roundings, at most a tick, so it is held to the tighter tolerance.
+    const auto driftedOffTempo = std::abs (hostDriftSteps) > stepsPerBeat * toleratedTicks / hostTicksPerQuarter;
     const auto startedOrJumped = ! hostWasRunning
                                  || (misses (expectedHostStepPosition, toleratedTicks)
                                      && (observedHostStepsPerSample <= 0.0
-                                         || misses (atObservedSpeed, movedOffTempo ? toleratedTicksAtObservedSpeed : toleratedTicks)));
+                                         || misses (lastHostBlockLength * observedHostStepsPerSample + lastHostStepPosition,
+                                             driftedOffTempo ? toleratedTicksAtObservedSpeed : toleratedTicks)));
+
+    // The drift counts from the last start, jump or change of the reported tempo.
+    const auto quartersPerSample = clock.hostStepsPerSample / stepsPerBeat;
+    const auto sameTempo = juce::exactlyEqual (quartersPerSample, lastHostQuartersPerSample);
+    hostDriftSteps = startedOrJumped || ! sameTempo ? 0.0 : hostDriftSteps + clock.hostStepPosition - expectedHostStepPosition;
+    lastHostQuartersPerSample = quartersPerSample;
 
     observedHostStepsPerSample = hostWasRunning ? observedHostSpeed (clock) : 0.0;
     return startedOrJumped;

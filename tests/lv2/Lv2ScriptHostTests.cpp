@@ -558,7 +558,7 @@ TEST (Lv2ScriptHost, InsideATempoRampAnnouncedWithItsStartTempoStutterStepsFollo
     WorkFolder work;
     const auto input = work.file ("input.raw"), output = work.file ("output.raw");
     writeInput (input);
-    for (const auto& [block, everyCycles] : { std::pair { 64, 0 }, { 512, 0 }, { 2048, 0 }, { 64, 1 }, { 512, 1 }, { 2048, 1 } })
+    for (const auto& [block, everyCycles] : { std::pair { 64, 0 }, { 512, 0 }, { 2048, 0 }, { 64, 1 }, { 512, 1 }, { 2048, 1 }, { 64, 2 }, { 256, 4 }, { 512, 8 }, { 64, 16 } })
     {
         const auto trace = "blocks of " + juce::String (block) + ", announced "
                            + (everyCycles > 0 ? "every " + juce::String (everyCycles) + " cycles and " : juce::String()) + "on quarter notes";
