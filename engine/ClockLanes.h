@@ -85,7 +85,13 @@ inline GridRun gridRunFrom (double phase, double increment) noexcept
     clear lane ends a run, whatever the lanes after it hold. */
 inline int leadingLanes (int mask) noexcept
 {
-    return (mask & 1) == 0 ? 0 : (mask & 2) == 0 ? 1 : (mask & 4) == 0 ? 2 : 3;
+    if ((mask & 1) == 0)
+        return 0;
+
+    if ((mask & 2) == 0)
+        return 1;
+
+    return (mask & 4) == 0 ? 2 : 3;
 }
 
 /** Writes phase + n step for n from 0 while it stays below `bound` (at most the
