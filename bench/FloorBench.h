@@ -22,7 +22,8 @@
     (one division and one std::cos for each sample in a fade, a constant
     elsewhere), the wet source (the input, or the slice read by linear
     interpolation), the mix, level and engage arithmetic on both channels, and
-    the history write; per Stutter step, the slice's copy. Past the gate a
+    the history write; per block, the flush-to-zero mode set and restored; per
+    Stutter step, the slice's copy. Past the gate a
     repeat's wet source is taken as silence, and Off as silence, so the floor
     leaves out even the slice reads the engine must do there. Its output is
     not the engine's and is never compared: it only times the same work. */
@@ -69,6 +70,9 @@ public:
     void processNextBlock()
     {
         input.fill (buffer);
+
+        // Denormals are flushed for each block, as the processor does.
+        const juce::ScopedNoDenormals noDenormals;
 
         const auto numSamples = buffer.getNumSamples();
 
