@@ -88,7 +88,8 @@ inline int firstWhere (int first, int end, Test&& test) noexcept
     the top, where it takes the cosine. With a positive fade the arguments come
     first, in a pass of their own (the same operations: t, gateFraction - t,
     their minimum over the fade, clamped), and then the cosines in one tight
-    loop, each of its own argument; `argument` holds them between the two. */
+    loop, each of its own argument; `argument` holds them between the two
+    (ReferenceComparison: EveryStepMode, RatesAndRepeats, LiveSmootherRamps). */
 template <typename FractionAt>
 inline void fadeEnvelope (float* envelope, double* argument, int j0, int j1, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
 {
