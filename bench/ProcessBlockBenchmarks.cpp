@@ -1,5 +1,6 @@
 #include "BenchReporting.h"
 #include "BenchRig.h"
+#include "FloorBench.h"
 
 // processBlock cost per stereo frame, against a baseline that only copies the
 // same input in and applies a gain, and against the literal reference. Every
@@ -20,6 +21,17 @@ int main (int argc, char** argv)
                     [=] (benchmark::State& state)
                     {
                         ProcessorBench bench (c.benchCase, sampleRate, blockSize);
+                        playBlocks (state, bench, sampleRate, blockSize);
+                    });
+
+    // What no implementation of a case can go under (FloorBench.h), beside it.
+    for (auto sampleRate : sampleRates)
+        for (auto blockSize : blockSizes)
+            for (const auto& c : { namedBenchCases[0], namedBenchCases[1], namedBenchCases[2] })
+                benchmark::RegisterBenchmark ((std::string ("Floor/") + c.name + "/" + where (sampleRate, blockSize)).c_str(),
+                    [=] (benchmark::State& state)
+                    {
+                        FloorBench bench (c.benchCase, sampleRate, blockSize);
                         playBlocks (state, bench, sampleRate, blockSize);
                     });
 

@@ -81,6 +81,19 @@ inline GridRun gridRunFrom (double phase, double increment) noexcept
     return { step, top };
 }
 
+/** How many of a four-lane mask's lanes, from the first, are set: the first
+    clear lane ends a run, whatever the lanes after it hold. */
+inline int leadingLanes (int mask) noexcept
+{
+    if ((mask & 1) == 0)
+        return 0;
+
+    if ((mask & 2) == 0)
+        return 1;
+
+    return (mask & 4) == 0 ? 2 : 3;
+}
+
 /** Writes phase + n step for n from 0 while it stays below `bound` (at most the
     run's top) and n is below `maxCount`; returns how many it wrote. The step is
     not negative, so the positions never fall and the first one at or past the
@@ -95,20 +108,27 @@ inline int gridPositions (double* position, double phase, double step, double bo
     const auto step2 = _mm_set1_pd (step);
     const auto phase2 = _mm_set1_pd (phase);
     const auto bound2 = _mm_set1_pd (bound);
-    const auto two = _mm_set1_pd (2.0);
-    auto index2 = _mm_setr_pd (0.0, 1.0);
+    const auto four = _mm_set1_pd (4.0);
+    // Two index pairs, each moved on by four: the additions of one pass do not
+    // wait for each other (the indexes are small integers, exact either way).
+    auto indexLow = _mm_setr_pd (0.0, 1.0);
+    auto indexHigh = _mm_setr_pd (2.0, 3.0);
 
-    for (; n + 2 <= maxCount; n += 2)
+    for (; n + 4 <= maxCount; n += 4)
     {
-        const auto p = _mm_add_pd (_mm_mul_pd (index2, step2), phase2);
-        _mm_storeu_pd (position + n, p);
+        const auto low = _mm_add_pd (_mm_mul_pd (indexLow, step2), phase2);
+        const auto high = _mm_add_pd (_mm_mul_pd (indexHigh, step2), phase2);
+        _mm_storeu_pd (position + n, low);
+        _mm_storeu_pd (position + n + 2, high);
 
-        const auto below = _mm_movemask_pd (_mm_cmplt_pd (p, bound2));
+        const auto belowLow = _mm_cmplt_pd (low, bound2);
+        const auto belowHigh = _mm_cmplt_pd (high, bound2);
 
-        if (below != 3)
-            return n + (below & 1);
+        if (_mm_movemask_pd (_mm_and_pd (belowLow, belowHigh)) != 3)
+            return n + leadingLanes (_mm_movemask_pd (belowLow) | (_mm_movemask_pd (belowHigh) << 2));
 
-        index2 = _mm_add_pd (index2, two);
+        indexLow = _mm_add_pd (indexLow, four);
+        indexHigh = _mm_add_pd (indexHigh, four);
     }
 #endif
 
@@ -138,20 +158,29 @@ inline int hostPositions (double* position, int first, double rate, double start
     const auto start2 = _mm_set1_pd (start);
     const auto low2 = _mm_set1_pd (low);
     const auto high2 = _mm_set1_pd (high);
-    const auto two = _mm_set1_pd (2.0);
-    auto index2 = _mm_setr_pd ((double) first, (double) first + 1.0);
+    const auto four = _mm_set1_pd (4.0);
+    // As in gridPositions: two index pairs, so that no addition waits for the last.
+    auto indexLow = _mm_setr_pd ((double) first, (double) first + 1.0);
+    auto indexHigh = _mm_setr_pd ((double) first + 2.0, (double) first + 3.0);
 
-    for (; n + 2 <= maxCount; n += 2)
+    const auto insideOf = [&] (__m128d p)
+    { return _mm_and_pd (_mm_cmpge_pd (p, low2), _mm_cmplt_pd (p, high2)); };
+
+    for (; n + 4 <= maxCount; n += 4)
     {
-        const auto p = _mm_add_pd (_mm_mul_pd (index2, rate2), start2);
-        _mm_storeu_pd (position + n, p);
+        const auto pLow = _mm_add_pd (_mm_mul_pd (indexLow, rate2), start2);
+        const auto pHigh = _mm_add_pd (_mm_mul_pd (indexHigh, rate2), start2);
+        _mm_storeu_pd (position + n, pLow);
+        _mm_storeu_pd (position + n + 2, pHigh);
 
-        const auto inside = _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (p, low2), _mm_cmplt_pd (p, high2)));
+        const auto insideLow = insideOf (pLow);
+        const auto insideHigh = insideOf (pHigh);
 
-        if (inside != 3)
-            return n + (inside & 1);
+        if (_mm_movemask_pd (_mm_and_pd (insideLow, insideHigh)) != 3)
+            return n + leadingLanes (_mm_movemask_pd (insideLow) | (_mm_movemask_pd (insideHigh) << 2));
 
-        index2 = _mm_add_pd (index2, two);
+        indexLow = _mm_add_pd (indexLow, four);
+        indexHigh = _mm_add_pd (indexHigh, four);
     }
 #endif
 

@@ -16,12 +16,14 @@ inline bool sameValue (Type a, Type b) noexcept
     return juce::exactlyEqual (a, b) && std::signbit (a) == std::signbit (b);
 }
 
-/** True when a and b have the same bits. */
-inline bool sameBits (float a, float b) noexcept
+/** The bits of a float. */
+inline uint32_t bitsOf (float a) noexcept
 {
-    uint32_t aBits, bBits;
-    std::memcpy (&aBits, &a, sizeof (aBits));
-    std::memcpy (&bBits, &b, sizeof (bBits));
-    return aBits == bBits;
+    uint32_t bits;
+    std::memcpy (&bits, &a, sizeof (bits));
+    return bits;
 }
+
+/** True when a and b have the same bits. */
+inline bool sameBits (float a, float b) noexcept { return bitsOf (a) == bitsOf (b); }
 } // namespace OrvantiExact

@@ -1,5 +1,6 @@
 #include "ClockLanes.h"
 #include "EngineStages.h"
+#include "StepRawReads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,43 +46,16 @@ OrvantiSampleStage::WetSource wetSourceOf (const StepSegment& segment,
     return WetSource::silence;
 }
 
-/** The first of the next `count` samples whose step raw value has changed, or
-    `count`: every sample reads its step's raw value, as it would one by one. */
-template <typename SameMode>
-int unchangedModes (int count, SameMode&& sameMode) noexcept
-{
-    auto i = 0;
-
-    // Four reads to a test: the first change among them is found one by one.
-    for (; i + 4 <= count; i += 4)
-    {
-        const auto same0 = sameMode();
-        const auto same1 = sameMode();
-        const auto same2 = sameMode();
-        const auto same3 = sameMode();
-
-        if (! (same0 & same1 & same2 & same3))
-            return i + (same0 ? (same1 ? (same2 ? 3 : 2) : 1) : 0);
-    }
-
-    for (; i < count; ++i)
-        if (! sameMode())
-            return i;
-
-    return count;
-}
-
 /** The host path of a segment: its samples after `end`, up to `limit`, while
     they stay within the step's bounds with the mode's bits unchanged. The
     bounds test is the step-floor test, exactly (ReferenceComparison:
     HostExactTransport, HostRoundedToTicks). The internal clock moves on beside
     the host's position, as many steps as the segment has samples. Returns the
     segment's end. */
-template <typename SameMode>
-int hostSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBounds& bounds, SameMode&& sameMode, SampleClock& sampleClock, double* position) noexcept
+int hostSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBounds& bounds, const StepRawReads<std::atomic<float>>& reads, SampleClock& sampleClock, double* position) noexcept
 {
     const auto inStep = OrvantiClockLanes::hostPositions (position + (end - k), end, sampleClock.hostStepsPerSample, sampleClock.hostStepPosition, bounds.low, bounds.high, limit - end);
-    const auto count = unchangedModes (inStep, sameMode);
+    const auto count = reads.unchanged (inStep);
 
     sampleClock.phase = OrvantiClockLanes::advancePhase (sampleClock.phase, sampleClock.liveIncrement, count);
     return end + count;
@@ -94,8 +68,7 @@ int hostSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBo
     max and min, and no phase passes them. The phases come run by run on their
     binade's grid (ClockLanes.h), and one by one where no run is to be had.
     Returns the segment's end. */
-template <typename SameMode>
-int liveSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBounds& bounds, SameMode&& sameMode, SampleClock& sampleClock, double* position) noexcept
+int liveSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBounds& bounds, const StepRawReads<std::atomic<float>>& reads, SampleClock& sampleClock, double* position) noexcept
 {
     const auto low = std::max (bounds.low, std::numeric_limits<double>::min());
     const auto high = std::min (bounds.high, (double) OrvantiStepPosition::numSteps);
@@ -113,7 +86,7 @@ int liveSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBo
             if (const auto run = OrvantiClockLanes::gridRunFrom (phase, increment))
                 count = std::max (1, OrvantiClockLanes::gridPositions (position + (end - k), phase, run.step, std::min (run.top, high), limit - end));
 
-            const auto unchanged = unchangedModes (count, sameMode);
+            const auto unchanged = reads.unchanged (count);
 
             if (unchanged < count)
             {
@@ -413,11 +386,10 @@ StepSegment OrvantiEngine::clockSegment (int k, int limit, SampleClock& sampleCl
     // its fraction formula: they lie within the step's exact bounds, and the
     // step's raw value, still read on every sample, keeps its bits.
     const auto bounds = boundsFor (stepFloor);
-    const auto sameMode = [&]
-    { return OrvantiExact::sameBits (modeValue.load (relaxed), modeRaw); };
+    const StepRawReads<std::atomic<float>> reads { modeValue, OrvantiExact::bitsOf (modeRaw) };
 
-    const auto end = sampleClock.hostMode ? hostSegmentEnd (k, k + 1, limit, bounds, sameMode, sampleClock, position)
-                                          : liveSegmentEnd (k, k + 1, limit, bounds, sameMode, sampleClock, position);
+    const auto end = sampleClock.hostMode ? hostSegmentEnd (k, k + 1, limit, bounds, reads, sampleClock, position)
+                                          : liveSegmentEnd (k, k + 1, limit, bounds, reads, sampleClock, position);
 
     return { k, end, stepFloor, stepIndex, stepMode };
 }

@@ -31,6 +31,7 @@ struct SegmentBuffers
 
     double position[maxLength]; // in steps
     double repeatPhase[maxLength];
+    double fadeArgument[maxLength]; // the cosine's x in the fades
     float envelope[maxLength];
     float source[maxChannels][maxLength]; // the read slice
 };
@@ -58,7 +59,10 @@ inline float gateEnvelope (double t, double gateFraction, double fade) noexcept
     if (fade > 0.0 && fromEnd >= fade && t >= fade)
         return plateauEnvelope;
 
-    const auto x = juce::jlimit (0.0, 1.0, std::min (fromEnd / fade, t / fade));
+    // Division by a positive fade keeps order, so the smaller quotient is the
+    // quotient of the smaller numerator: one division, the same bits.
+    const auto nearer = fade > 0.0 ? std::min (fromEnd, t) / fade : std::min (fromEnd / fade, t / fade);
+    const auto x = juce::jlimit (0.0, 1.0, nearer);
     return (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * x));
 }
 
@@ -80,6 +84,33 @@ inline int firstWhere (int first, int end, Test&& test) noexcept
     return first;
 }
 
+/** gateEnvelope for the indices `j0` to `j1` - 1, all before the gate and off
+    the top, where it takes the cosine. With a positive fade the arguments come
+    first, in a pass of their own (the same operations: t, gateFraction - t,
+    their minimum over the fade, clamped), and then the cosines in one tight
+    loop, each of its own argument; `argument` holds them between the two
+    (ReferenceComparison: EveryStepMode, RatesAndRepeats, LiveSmootherRamps). */
+template <typename FractionAt>
+inline void fadeEnvelope (float* envelope, double* argument, int j0, int j1, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
+{
+    if (! (fade > 0.0))
+    {
+        for (int j = j0; j < j1; ++j)
+            envelope[j] = gateEnvelope (fractionAt (j), gateFraction, fade);
+
+        return;
+    }
+
+    for (int j = j0; j < j1; ++j)
+    {
+        const auto t = fractionAt (j);
+        argument[j] = juce::jlimit (0.0, 1.0, std::min (gateFraction - t, t) / fade);
+    }
+
+    for (int j = j0; j < j1; ++j)
+        envelope[j] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * argument[j]));
+}
+
 /** gateEnvelope for the indices `j0` to `j1` - 1, whose unit fractions
     `fractionAt (j)` never fall along them. Each of gateEnvelope's tests then
     changes its answer at most once (t - a rounded difference never rises as t
@@ -87,7 +118,7 @@ inline int firstWhere (int first, int end, Test&& test) noexcept
     bisection; only the fades are computed sample by sample (ReferenceComparison:
     EveryStepMode, RatesAndRepeats). */
 template <typename FractionAt>
-inline void risingEnvelope (float* envelope, int j0, int j1, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
+inline void risingEnvelope (float* envelope, double* argument, int j0, int j1, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
 {
     const auto pastGate = [&] (int j)
     { return fractionAt (j) >= gateFraction; };
@@ -101,13 +132,9 @@ inline void risingEnvelope (float* envelope, int j0, int j1, FractionAt&& fracti
     const auto topStart = fade > 0.0 ? std::min (firstWhere (j0, j1, pastFadeIn), gateEnd) : gateEnd;
     const auto topEnd = fade > 0.0 ? std::max (topStart, std::min (firstWhere (j0, j1, inFadeOut), gateEnd)) : gateEnd;
 
-    for (int j = j0; j < topStart; ++j)
-        envelope[j] = gateEnvelope (fractionAt (j), gateFraction, fade);
-
+    fadeEnvelope (envelope, argument, j0, topStart, fractionAt, gateFraction, fade);
     std::fill (envelope + topStart, envelope + topEnd, plateauEnvelope);
-
-    for (int j = topEnd; j < gateEnd; ++j)
-        envelope[j] = gateEnvelope (fractionAt (j), gateFraction, fade);
+    fadeEnvelope (envelope, argument, topEnd, gateEnd, fractionAt, gateFraction, fade);
 
     std::fill (envelope + gateEnd, envelope + j1, 0.0f);
 }
@@ -115,10 +142,10 @@ inline void risingEnvelope (float* envelope, int j0, int j1, FractionAt&& fracti
 /** The envelope of `fractionAt (j)` for j from 0 to `length` - 1, by bisection
     where the fractions are known to rise. */
 template <typename FractionAt>
-inline void envelopeOf (float* envelope, int length, bool fractionsRise, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
+inline void envelopeOf (float* envelope, double* argument, int length, bool fractionsRise, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
 {
     if (fractionsRise)
-        risingEnvelope (envelope, 0, length, fractionAt, gateFraction, fade);
+        risingEnvelope (envelope, argument, 0, length, fractionAt, gateFraction, fade);
     else
         for (int j = 0; j < length; ++j)
             envelope[j] = gateEnvelope (fractionAt (j), gateFraction, fade);
@@ -156,7 +183,7 @@ inline void playEnvelope (SegmentBuffers& segment, int length, double stepFloor,
     const auto stepFractionAt = [&] (int j)
     { return OrvantiStepPosition::stepFractionOf (position[j], stepFloor); };
 
-    envelopeOf (segment.envelope, length, positionsRise, stepFractionAt, controls.gateFraction, controls.stepFade);
+    envelopeOf (segment.envelope, segment.fadeArgument, length, positionsRise, stepFractionAt, controls.gateFraction, controls.stepFade);
 }
 
 /** A Stutter step's envelope and read slice over the segment: the unit is one repeat. */
@@ -185,13 +212,13 @@ inline void stutterSource (SegmentBuffers& segment, int length, double stepFloor
             const auto end = firstWhere (first + 1, length, [&] (int j)
                 { return std::floor (scaledAt (j)) > repeat; });
 
-            risingEnvelope (segment.envelope, first, end, phaseAt, controls.gateFraction, controls.repeatFade);
+            risingEnvelope (segment.envelope, segment.fadeArgument, first, end, phaseAt, controls.gateFraction, controls.repeatFade);
             first = end;
         }
     }
     else
     {
-        envelopeOf (segment.envelope, length, false, phaseAt, controls.gateFraction, controls.repeatFade);
+        envelopeOf (segment.envelope, segment.fadeArgument, length, false, phaseAt, controls.gateFraction, controls.repeatFade);
     }
 
     for (auto j = OrvantiSampleLanes::readSlice<numChannels> (slice, repeatPhase, segment.source, length); j < length; ++j)
