@@ -9,18 +9,18 @@
     arguments without a library cosine on every sample.
 
     The exactness argument. Only the float envelope counts. For a = pi x (the
-    same product), fastCosine gives c with |c - cos a| < 1e-14, and any libm's
-    cos a is within 1e-15 of cos a, so the library's C = std::cos (a) lies in
+    same product), fastCosine gives c within 1e-14 of the true cosine, and any
+    libm's is within 1e-15 of it, so the library's C = std::cos (a) lies in
     [c - d + 2^-53, c + d - 2^-53] for d = 2^-40: fl (c - d) <= C <= fl (c + d).
     0.5 - 0.5 y in doubles never rises as y does (each rounding is monotone),
     nor does the float of it, so the reference's envelope lies between the
     floats of fl (c + d) and fl (c - d). Where those two are the same float,
     that float is the reference's envelope; where they differ (a float rounding
     boundary within d, and near x = 0, where the envelope is tiny) the sample
-    takes std::cos as the reference does, and so does NaN (unequal to
-    itself). Neither bound is ever -0 or a float subnormal (0.5 - 0.5 y is +0
-    or at least 2^-55 in size), so equal floats have equal bits, and
-    flush-to-zero changes nothing. (FadeEnvelopeTests; ReferenceComparison: EveryStepMode,
+    takes std::cos as the reference does, and so does NaN (unequal to itself).
+    Neither bound is ever -0 or a float subnormal (0.5 - 0.5 y is +0 or at
+    least 2^-55 in size), so equal floats have equal bits, and flush-to-zero
+    changes nothing. (FadeEnvelopeTests; ReferenceComparison: EveryStepMode,
     RatesAndRepeats, LiveSmootherRamps.)
 */
 namespace OrvantiFadeEnvelope
@@ -41,7 +41,7 @@ constexpr double cosineBound = 0x1p-40;
     into Chebyshev polynomials on [0, 2.4674012] (past (pi/2)^2) and cut after
     the seventh (the terms cut: under 2e-15, as |T_n| <= 1), then rounded to
     doubles (under 2e-16, with s's own rounding). Horner's roundings add at
-    most 2^-52 times the sum of |c_k| s^k < 2.6 per step, seven steps: under
+    most 2^-52 times the sum of |c_k| s^k < 2.51 per step, seven steps: under
     4e-15. */
 inline double fastCosine (double a) noexcept
 {
