@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BenchCases.h"
+#include "engine/FadeEnvelope.h"
 #include "engine/ParameterFacts.h"
 
 #include <algorithm>
@@ -19,9 +20,10 @@
     run, not a position per sample), the smoothers are taken as settled (their
     targets as constants), and the mode is still loaded on every sample. What
     stays per sample: one relaxed load of the step's raw value, the envelope
-    (one division and one std::cos for each sample in a fade, a constant
-    elsewhere), the wet source (the input, or the slice read by linear
-    interpolation), the mix, level and engage arithmetic on both channels, and
+    (one division and the raised cosine for each sample in a fade, by the
+    engine's exact fast method, engine/FadeEnvelope.h, a constant elsewhere),
+    the wet source (the input, or the slice read by linear interpolation), the
+    mix, level and engage arithmetic on both channels, and
     the history write; per block, the flush-to-zero mode set and restored; per
     Stutter step, the slice's copy. Past the gate a
     repeat's wet source is taken as silence, and Off as silence, so the floor
@@ -34,6 +36,7 @@ public:
         : buffer (2, blockSize)
         , input (rate)
         , envelope ((size_t) blockSize)
+        , argument ((size_t) blockSize)
         , historyLength ((int) std::ceil (4.0 * rate))
     {
         using namespace OrvantiParameters;
@@ -183,11 +186,12 @@ private:
 
         if (region == fadeIn || region == fadeOut)
         {
+            auto* x = argument.data();
+
             for (int j = 0; j < length; ++j)
-            {
-                const auto x = (region == fadeIn ? n + j - unitStart : gateEnd - (n + j)) / fade;
-                env[j] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * x));
-            }
+                x[j] = (region == fadeIn ? n + j - unitStart : gateEnd - (n + j)) / fade;
+
+            OrvantiFadeEnvelope::raisedCosines (x, env, 0, length);
         }
         else
         {
@@ -323,6 +327,7 @@ private:
     juce::AudioBuffer<float> buffer;
     BenchInput input;
     std::vector<float> envelope;
+    std::vector<double> argument; // the fade's x, sample by sample
     std::array<std::atomic<float>, OrvantiParameters::numSteps> stepRaw {};
     std::array<int, OrvantiParameters::numSteps> pattern {};
     std::vector<float> history[2], slice[2];

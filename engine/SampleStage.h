@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExactCompare.h"
+#include "FadeEnvelope.h"
 #include "SampleStageLanes.h"
 #include "StageControls.h"
 #include "StepPosition.h"
@@ -45,7 +46,7 @@ struct SliceView
 
 //==============================================================================
 /** The envelope at x = 1, the top of the raised cosine, by the envelope's own formula. */
-inline const float plateauEnvelope = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * 1.0));
+inline const float plateauEnvelope = OrvantiFadeEnvelope::raisedCosine (1.0);
 
 /** The raised-cosine gate of one unit at fraction t of it, with the unit's fade. */
 inline float gateEnvelope (double t, double gateFraction, double fade) noexcept
@@ -62,8 +63,7 @@ inline float gateEnvelope (double t, double gateFraction, double fade) noexcept
     // Division by a positive fade keeps order, so the smaller quotient is the
     // quotient of the smaller numerator: one division, the same bits.
     const auto nearer = fade > 0.0 ? std::min (fromEnd, t) / fade : std::min (fromEnd / fade, t / fade);
-    const auto x = juce::jlimit (0.0, 1.0, nearer);
-    return (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * x));
+    return OrvantiFadeEnvelope::raisedCosine (juce::jlimit (0.0, 1.0, nearer));
 }
 
 /** The first index from `first` to `end` - 1 where `test` holds, or `end`; for a
@@ -87,9 +87,10 @@ inline int firstWhere (int first, int end, Test&& test) noexcept
 /** gateEnvelope for the indices `j0` to `j1` - 1, all before the gate and off
     the top, where it takes the cosine. With a positive fade the arguments come
     first, in a pass of their own (the same operations: t, gateFraction - t,
-    their minimum over the fade, clamped), and then the cosines in one tight
-    loop, each of its own argument; `argument` holds them between the two
-    (ReferenceComparison: EveryStepMode, RatesAndRepeats, LiveSmootherRamps). */
+    their minimum over the fade, clamped), and then their raised cosines, the
+    same floats without a library cosine on most samples (FadeEnvelope.h);
+    `argument` holds them between the two (ReferenceComparison: EveryStepMode,
+    RatesAndRepeats, LiveSmootherRamps). */
 template <typename FractionAt>
 inline void fadeEnvelope (float* envelope, double* argument, int j0, int j1, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
 {
@@ -107,8 +108,7 @@ inline void fadeEnvelope (float* envelope, double* argument, int j0, int j1, Fra
         argument[j] = juce::jlimit (0.0, 1.0, std::min (gateFraction - t, t) / fade);
     }
 
-    for (int j = j0; j < j1; ++j)
-        envelope[j] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * argument[j]));
+    OrvantiFadeEnvelope::raisedCosines (argument, envelope, j0, j1);
 }
 
 /** gateEnvelope for the indices `j0` to `j1` - 1, whose unit fractions
