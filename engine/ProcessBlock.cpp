@@ -17,6 +17,15 @@ OrvantiSampleStage::SliceView sliceView (const juce::AudioBuffer<float>& slice, 
     return { { slice.getReadPointer (0), slice.getReadPointer (1) }, length };
 }
 
+/** setTargetValue, with its tolerance test left out for a target equal to the
+    current one: a value equal to it is within any tolerance, so the smoother
+    ignores it all the same, and nearly every block repeats its targets. */
+void retarget (juce::SmoothedValue<float>& smoother, float target) noexcept
+{
+    if (! juce::exactlyEqual (target, smoother.getTargetValue()))
+        smoother.setTargetValue (target);
+}
+
 /** The source stage: fills the segment's envelope (and, for Stutter, the read
     slice) for the wet source of the step's mode, and says which source it is.
     Off, and Stutter before any slice was captured, are silence. */
@@ -171,10 +180,10 @@ void OrvantiEngine::processPrepared (juce::AudioBuffer<float>& buffer, const Blo
 //==============================================================================
 BlockClock OrvantiEngine::blockClock (const BlockSettings& settings, int numSamples) noexcept
 {
-    controlSmoothers[tempoSmoother].setTargetValue (settings.controls.tempo);
-    controlSmoothers[gateSmoother].setTargetValue (settings.controls.gate);
-    controlSmoothers[mixSmoother].setTargetValue (settings.controls.mix);
-    controlSmoothers[levelSmoother].setTargetValue (settings.controls.level);
+    retarget (controlSmoothers[tempoSmoother], settings.controls.tempo);
+    retarget (controlSmoothers[gateSmoother], settings.controls.gate);
+    retarget (controlSmoothers[mixSmoother], settings.controls.mix);
+    retarget (controlSmoothers[levelSmoother], settings.controls.level);
 
     // The live clock always runs; in Host mode the clock stands until the
     // transport plays with a position and tempo it can follow.
@@ -200,7 +209,7 @@ BlockClock OrvantiEngine::blockClock (const BlockSettings& settings, int numSamp
     lastHostStepPosition = clock.hostStepPosition;
     lastHostBlockLength = numSamples;
 
-    engageSmoother.setTargetValue (clock.running ? 1.0f : 0.0f);
+    retarget (engageSmoother, clock.running ? 1.0f : 0.0f);
     status.clockRunning.store (clock.running, relaxed);
 
     return clock;

@@ -71,6 +71,11 @@ inline float gateEnvelope (double t, double gateFraction, double fade) noexcept
 template <typename Test>
 inline int firstWhere (int first, int end, Test&& test) noexcept
 {
+    // Where the last does not hold, none does: a segment within one repeat
+    // learns that from one test (ReferenceComparison: EveryStepMode, RatesAndRepeats).
+    if (first < end && ! test (end - 1))
+        return end;
+
     while (first < end)
     {
         const auto mid = first + (end - first) / 2;
@@ -126,6 +131,24 @@ inline void risingEnvelope (float* envelope, double* argument, int j0, int j1, F
     { return fractionAt (j) >= fade; };
     const auto inFadeOut = [&] (int j)
     { return ! (gateFraction - fractionAt (j) >= fade); };
+
+    if (j0 == j1)
+        return;
+
+    // Where the ends already settle every test, the bisections would find the
+    // stretch whole: all past the gate, or all at the top, as most short
+    // segments are (ReferenceComparison: EveryStepMode, RatesAndRepeats).
+    if (pastGate (j0))
+    {
+        std::fill (envelope + j0, envelope + j1, 0.0f);
+        return;
+    }
+
+    if (fade > 0.0 && pastFadeIn (j0) && ! inFadeOut (j1 - 1) && ! pastGate (j1 - 1))
+    {
+        std::fill (envelope + j0, envelope + j1, plateauEnvelope);
+        return;
+    }
 
     const auto gateEnd = firstWhere (j0, j1, pastGate);
     // With no fade to speak of there is no top stretch: every sample before the gate in full.
