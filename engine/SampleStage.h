@@ -48,6 +48,17 @@ struct SliceView
 /** The envelope at x = 1, the top of the raised cosine, by the envelope's own formula. */
 inline const float plateauEnvelope = OrvantiFadeEnvelope::raisedCosine (1.0);
 
+/** The raised cosine's x at fraction t of a unit, before its gate and off its top. */
+inline double fadeArgument (double t, double gateFraction, double fade) noexcept
+{
+    const auto fromEnd = gateFraction - t;
+
+    // Division by a positive fade keeps order, so the smaller quotient is the
+    // quotient of the smaller numerator: one division, the same bits.
+    const auto nearer = fade > 0.0 ? std::min (fromEnd, t) / fade : std::min (fromEnd / fade, t / fade);
+    return juce::jlimit (0.0, 1.0, nearer);
+}
+
 /** The raised-cosine gate of one unit at fraction t of it, with the unit's fade. */
 inline float gateEnvelope (double t, double gateFraction, double fade) noexcept
 {
@@ -60,10 +71,7 @@ inline float gateEnvelope (double t, double gateFraction, double fade) noexcept
     if (fade > 0.0 && fromEnd >= fade && t >= fade)
         return plateauEnvelope;
 
-    // Division by a positive fade keeps order, so the smaller quotient is the
-    // quotient of the smaller numerator: one division, the same bits.
-    const auto nearer = fade > 0.0 ? std::min (fromEnd, t) / fade : std::min (fromEnd / fade, t / fade);
-    return OrvantiFadeEnvelope::raisedCosine (juce::jlimit (0.0, 1.0, nearer));
+    return OrvantiFadeEnvelope::raisedCosine (fadeArgument (t, gateFraction, fade));
 }
 
 /** The first index from `first` to `end` - 1 where `test` holds, or `end`; for a
@@ -108,10 +116,7 @@ inline void fadeEnvelope (float* envelope, double* argument, int j0, int j1, Fra
     }
 
     for (int j = j0; j < j1; ++j)
-    {
-        const auto t = fractionAt (j);
-        argument[j] = juce::jlimit (0.0, 1.0, std::min (gateFraction - t, t) / fade);
-    }
+        argument[j] = fadeArgument (fractionAt (j), gateFraction, fade);
 
     OrvantiFadeEnvelope::raisedCosines (argument, envelope, j0, j1);
 }
