@@ -10,13 +10,6 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-    #define ORVANTI_CLOCK_SSE2 1
-    #include <emmintrin.h>
-#else
-    #define ORVANTI_CLOCK_SSE2 0
-#endif
-
 /*  The clock's positions without the sample-by-sample chain of additions.
 
     The live phase moves by x = phase + increment, rounded, on every sample: a
@@ -81,118 +74,71 @@ inline GridRun gridRunFrom (double phase, double increment) noexcept
     return { step, top };
 }
 
-/** How many of a four-lane mask's lanes, from the first, are set: the first
-    clear lane ends a run, whatever the lanes after it hold. */
-inline int leadingLanes (int mask) noexcept
+/** The first n from 0 to `count` - 1 where `holds (n)` fails, or `count`; for a
+    test that, once it fails, fails for every later n. */
+template <typename Test>
+inline int firstFailing (int count, Test&& holds) noexcept
 {
-    if ((mask & 1) == 0)
+    if (count <= 0 || holds (count - 1))
+        return std::max (count, 0);
+
+    auto low = 0, high = count - 1; // holds for all below low; fails at high
+
+    while (low < high)
+    {
+        const auto mid = low + (high - low) / 2;
+
+        if (holds (mid))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+
+    return low;
+}
+
+/** How many of the positions phase + n step, n from 0, lie below `bound` (at
+    most the run's top) before the first that does not, up to `maxCount`. The
+    step is not negative and rounding keeps order, so the positions never fall
+    and the test holds for a first stretch of n and never after it: the count
+    comes by bisection, and the positions themselves are written only where a
+    stage needs them (SegmentPositions.h). A sum whose exact value reaches the
+    bound rounds to at least the bound (the bound is a double), so the test is
+    exact. */
+inline int gridCount (double phase, double step, double bound, int maxCount) noexcept
+{
+    return firstFailing (maxCount, [&] (int n)
+        { return n * step + phase < bound; });
+}
+
+/** How many host positions, `start + j rate` as the scalar formula has it (j
+    times the rate, then plus the start), lie in [low, high) for j from `first`
+    before the first that does not, up to `maxCount`. A rate that is not
+    negative never lets them fall, so past a first position inside, only the
+    upper bound can end them, and it does so once; any other rate is tested
+    sample by sample. (ReferenceComparison: HostExactTransport,
+    HostRoundedToTicks; ClockLanesTests.) */
+inline int hostCount (int first, double rate, double start, double low, double high, int maxCount) noexcept
+{
+    const auto positionAt = [&] (int n)
+    { return (first + n) * rate + start; };
+    const auto inside = [&] (int n)
+    {
+        const auto p = positionAt (n);
+        return p >= low && p < high;
+    };
+
+    if (maxCount <= 0 || ! inside (0))
         return 0;
 
-    if ((mask & 2) == 0)
-        return 1;
+    if (rate >= 0.0)
+        return firstFailing (maxCount, [&] (int n)
+            { return positionAt (n) < high; });
 
-    return (mask & 4) == 0 ? 2 : 3;
-}
+    auto n = 1;
 
-/** Writes phase + n step for n from 0 while it stays below `bound` (at most the
-    run's top) and n is below `maxCount`; returns how many it wrote. The step is
-    not negative, so the positions never fall and the first one at or past the
-    bound ends them. A sum whose exact value reaches the bound rounds to at least
-    the bound (rounding keeps order and the bound is a double), so the test is
-    exact. */
-inline int gridPositions (double* position, double phase, double step, double bound, int maxCount) noexcept
-{
-    auto n = 0;
-
-#if ORVANTI_CLOCK_SSE2
-    const auto step2 = _mm_set1_pd (step);
-    const auto phase2 = _mm_set1_pd (phase);
-    const auto bound2 = _mm_set1_pd (bound);
-    const auto four = _mm_set1_pd (4.0);
-    // Two index pairs, each moved on by four: the additions of one pass do not
-    // wait for each other (the indexes are small integers, exact either way).
-    auto indexLow = _mm_setr_pd (0.0, 1.0);
-    auto indexHigh = _mm_setr_pd (2.0, 3.0);
-
-    for (; n + 4 <= maxCount; n += 4)
-    {
-        const auto low = _mm_add_pd (_mm_mul_pd (indexLow, step2), phase2);
-        const auto high = _mm_add_pd (_mm_mul_pd (indexHigh, step2), phase2);
-        _mm_storeu_pd (position + n, low);
-        _mm_storeu_pd (position + n + 2, high);
-
-        const auto belowLow = _mm_cmplt_pd (low, bound2);
-        const auto belowHigh = _mm_cmplt_pd (high, bound2);
-
-        if (_mm_movemask_pd (_mm_and_pd (belowLow, belowHigh)) != 3)
-            return n + leadingLanes (_mm_movemask_pd (belowLow) | (_mm_movemask_pd (belowHigh) << 2));
-
-        indexLow = _mm_add_pd (indexLow, four);
-        indexHigh = _mm_add_pd (indexHigh, four);
-    }
-#endif
-
-    for (; n < maxCount; ++n)
-    {
-        const auto p = n * step + phase;
-
-        if (! (p < bound))
-            break;
-
-        position[n] = p;
-    }
-
-    return n;
-}
-
-/** Host positions, `start + j rate` as the scalar formula has it (j times the
-    rate, then plus the start), for j from `first`, while they lie in
-    [low, high) and j is below `first + maxCount`; returns how many lay there.
-    (ReferenceComparison: HostExactTransport, HostRoundedToTicks.) */
-inline int hostPositions (double* position, int first, double rate, double start, double low, double high, int maxCount) noexcept
-{
-    auto n = 0;
-
-#if ORVANTI_CLOCK_SSE2
-    const auto rate2 = _mm_set1_pd (rate);
-    const auto start2 = _mm_set1_pd (start);
-    const auto low2 = _mm_set1_pd (low);
-    const auto high2 = _mm_set1_pd (high);
-    const auto four = _mm_set1_pd (4.0);
-    // As in gridPositions: two index pairs, so that no addition waits for the last.
-    auto indexLow = _mm_setr_pd ((double) first, (double) first + 1.0);
-    auto indexHigh = _mm_setr_pd ((double) first + 2.0, (double) first + 3.0);
-
-    const auto insideOf = [&] (__m128d p)
-    { return _mm_and_pd (_mm_cmpge_pd (p, low2), _mm_cmplt_pd (p, high2)); };
-
-    for (; n + 4 <= maxCount; n += 4)
-    {
-        const auto pLow = _mm_add_pd (_mm_mul_pd (indexLow, rate2), start2);
-        const auto pHigh = _mm_add_pd (_mm_mul_pd (indexHigh, rate2), start2);
-        _mm_storeu_pd (position + n, pLow);
-        _mm_storeu_pd (position + n + 2, pHigh);
-
-        const auto insideLow = insideOf (pLow);
-        const auto insideHigh = insideOf (pHigh);
-
-        if (_mm_movemask_pd (_mm_and_pd (insideLow, insideHigh)) != 3)
-            return n + leadingLanes (_mm_movemask_pd (insideLow) | (_mm_movemask_pd (insideHigh) << 2));
-
-        indexLow = _mm_add_pd (indexLow, four);
-        indexHigh = _mm_add_pd (indexHigh, four);
-    }
-#endif
-
-    for (; n < maxCount; ++n)
-    {
-        const auto p = (first + n) * rate + start;
-
-        if (! (p >= low && p < high))
-            break;
-
-        position[n] = p;
-    }
+    while (n < maxCount && inside (n))
+        ++n;
 
     return n;
 }
@@ -206,7 +152,7 @@ inline double advancePhase (double phase, double increment, int count) noexcept
         if (const auto run = gridRunFrom (phase, increment))
         {
             // The most steps that stay below the top: a guess from the quotient,
-            // put right by the exact test of gridPositions.
+            // put right by the exact test of gridCount.
             const auto room = run.top - phase; // exact: phase is in the top's binade
             const auto below = [&] (int n)
             { return n * run.step + phase < run.top; };

@@ -8,6 +8,7 @@
 #include "ExactCompare.h"
 #include "OrvantiEngine.h"
 #include "SampleStage.h"
+#include "SegmentPositions.h"
 #include "StepPosition.h"
 
 #include <limits>

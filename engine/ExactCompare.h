@@ -24,6 +24,15 @@ inline uint32_t bitsOf (float a) noexcept
     return bits;
 }
 
+/** The bits of a double. */
+inline uint64_t bitsOf (double a) noexcept
+{
+    uint64_t bits;
+    std::memcpy (&bits, &a, sizeof (bits));
+    return bits;
+}
+
 /** True when a and b have the same bits. */
 inline bool sameBits (float a, float b) noexcept { return bitsOf (a) == bitsOf (b); }
+inline bool sameBits (double a, double b) noexcept { return bitsOf (a) == bitsOf (b); }
 } // namespace OrvantiExact

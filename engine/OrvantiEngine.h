@@ -22,6 +22,11 @@ struct StepEntry;
 struct TempoQuotients;
 } // namespace OrvantiStages
 
+namespace OrvantiSegmentPositions
+{
+class SegmentPositions;
+}
+
 /** The sound engine: the step clock and sequencer, and the gate, stutter and mix
     stages, evaluated sample by sample in place in the host's buffer.
 
@@ -186,8 +191,8 @@ private:
 
     /** The clock for the samples from `k` up to `limit`: the first by the formulas,
         then those that follow in its step with its mode's raw bits unchanged.
-        Fills `position` and moves `sampleClock` past the segment. */
-    OrvantiStages::StepSegment clockSegment (int k, int limit, OrvantiStages::SampleClock& sampleClock, OrvantiStages::StepModeReader& modes, double* position) noexcept;
+        Gives their positions to `positions` and moves `sampleClock` past the segment. */
+    OrvantiStages::StepSegment clockSegment (int k, int limit, OrvantiStages::SampleClock& sampleClock, OrvantiStages::StepModeReader& modes, OrvantiSegmentPositions::SegmentPositions& positions) noexcept;
 
     /** The exact bounds of the step of `stepFloor`, cached. */
     OrvantiStepPosition::StepBounds boundsFor (double stepFloor) noexcept;

@@ -28,9 +28,11 @@ void retarget (juce::SmoothedValue<float>& smoother, float target) noexcept
 
 /** The source stage: fills the segment's envelope (and, for Stutter, the read
     slice) for the wet source of the step's mode, and says which source it is.
-    Off, and Stutter before any slice was captured, are silence. */
+    Off, and Stutter before any slice was captured, are silence, and need no
+    positions. */
 template <int numChannels>
 OrvantiSampleStage::WetSource wetSourceOf (const StepSegment& segment,
+    OrvantiSegmentPositions::SegmentPositions& positions,
     bool positionsRise,
     int repeatCount,
     const OrvantiSampleStage::StageControls& controls,
@@ -42,12 +44,13 @@ OrvantiSampleStage::WetSource wetSourceOf (const StepSegment& segment,
 
     if (segment.stepMode == OrvantiParameters::play)
     {
-        playEnvelope (buffers, length, segment.stepFloor, positionsRise, controls);
+        playEnvelope (buffers, positions, length, segment.stepFloor, positionsRise, controls);
         return WetSource::input;
     }
 
     if (segment.stepMode == OrvantiParameters::stutter && slice.length > 0)
     {
+        positions.writeOut (length);
         stutterSource<numChannels> (buffers, length, segment.stepFloor, positionsRise, repeatCount, controls, slice);
         return WetSource::slice;
     }
@@ -58,12 +61,13 @@ OrvantiSampleStage::WetSource wetSourceOf (const StepSegment& segment,
 /** The host path of a segment: its samples after `end`, up to `limit`, while
     they stay within the step's bounds with the mode's bits unchanged. The
     bounds test is the step-floor test, exactly (ReferenceComparison:
-    HostExactTransport, HostRoundedToTicks). The internal clock moves on beside
-    the host's position, as many steps as the segment has samples. Returns the
+    HostExactTransport, HostRoundedToTicks); the positions are the one formula
+    the segment's first sample began. The internal clock moves on beside the
+    host's position, as many steps as the segment has samples. Returns the
     segment's end. */
-int hostSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBounds& bounds, const StepRawReads<std::atomic<float>>& reads, SampleClock& sampleClock, double* position) noexcept
+int hostSegmentEnd (int end, int limit, const OrvantiStepPosition::StepBounds& bounds, const StepRawReads<std::atomic<float>>& reads, SampleClock& sampleClock) noexcept
 {
-    const auto inStep = OrvantiClockLanes::hostPositions (position + (end - k), end, sampleClock.hostStepsPerSample, sampleClock.hostStepPosition, bounds.low, bounds.high, limit - end);
+    const auto inStep = OrvantiClockLanes::hostCount (end, sampleClock.hostStepsPerSample, sampleClock.hostStepPosition, bounds.low, bounds.high, limit - end);
     const auto count = reads.unchanged (inStep);
 
     sampleClock.phase = OrvantiClockLanes::advancePhase (sampleClock.phase, sampleClock.liveIncrement, count);
@@ -75,9 +79,10 @@ int hostSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBo
     within (0, numSteps) is its own next wrap, so one test on each next phase both
     keeps the sample in the step and skips the wrap. NaN bounds stay NaN through
     max and min, and no phase passes them. The phases come run by run on their
-    binade's grid (ClockLanes.h), and one by one where no run is to be had.
-    Returns the segment's end. */
-int liveSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBounds& bounds, const StepRawReads<std::atomic<float>>& reads, SampleClock& sampleClock, double* position) noexcept
+    binade's grid (ClockLanes.h), one formula to a run, and one by one where no
+    run is to be had; a segment with as many runs as `positions` holds ends
+    there. Returns the segment's end. */
+int liveSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBounds& bounds, const StepRawReads<std::atomic<float>>& reads, SampleClock& sampleClock, OrvantiSegmentPositions::SegmentPositions& positions) noexcept
 {
     const auto low = std::max (bounds.low, std::numeric_limits<double>::min());
     const auto high = std::min (bounds.high, (double) OrvantiStepPosition::numSteps);
@@ -86,27 +91,39 @@ int liveSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBo
 
     if (phase >= low && phase < high)
     {
-        while (end < limit)
+        while (end < limit && positions.hasRoomForARun())
         {
             // Samples end onwards: a run on the grid, or this one sample by the chain.
+            const auto j = end - k;
+            const auto run = OrvantiClockLanes::gridRunFrom (phase, increment);
             auto count = 1;
-            position[end - k] = phase;
 
-            if (const auto run = OrvantiClockLanes::gridRunFrom (phase, increment))
-                count = std::max (1, OrvantiClockLanes::gridPositions (position + (end - k), phase, run.step, std::min (run.top, high), limit - end));
+            if (run)
+            {
+                count = std::max (1, OrvantiClockLanes::gridCount (phase, run.step, std::min (run.top, high), limit - end));
+                positions.addRun (j, -j, run.step, phase);
+            }
+            else
+            {
+                positions.write (j, phase);
+            }
+
+            // The run's n-th position, as addRun's formula gives it.
+            const auto positionAt = [&] (int n)
+            { return run ? n * run.step + phase : phase; };
 
             const auto unchanged = reads.unchanged (count);
 
             if (unchanged < count)
             {
                 end += unchanged;
-                phase = position[end - k];
+                phase = positionAt (unchanged);
                 break;
             }
 
             end += count;
 
-            const auto x = position[end - 1 - k] + increment;
+            const auto x = positionAt (count - 1) + increment;
 
             if (! (x >= low && x < high))
             {
@@ -320,7 +337,8 @@ void OrvantiEngine::processSegments (juce::AudioBuffer<float>& buffer, const Blo
 
         sampleClock.liveIncrement = quotients.liveIncrement;
 
-        const auto segment = clockSegment (k, std::min (numSamples, k + segmentLimit), sampleClock, modes, segmentBuffers.position);
+        OrvantiSegmentPositions::SegmentPositions positions { segmentBuffers.position };
+        const auto segment = clockSegment (k, std::min (numSamples, k + segmentLimit), sampleClock, modes, positions);
 
         if (clock.running)
             enterStep<numChannels> (segment, entered, quotients.samplesPerStep, clock.repeatCount);
@@ -328,7 +346,7 @@ void OrvantiEngine::processSegments (juce::AudioBuffer<float>& buffer, const Blo
         // A live phase that adds a positive increment never falls; nor does a host
         // position, k times a rate that is not negative plus the start.
         const auto positionsRise = clock.hostMode ? clock.hostStepsPerSample >= 0.0 : sampleClock.liveIncrement > 0.0;
-        const auto wetSource = wetSourceOf<numChannels> (segment, positionsRise, clock.repeatCount, values.controls, sliceView (sliceBuffer, sliceLength), segmentBuffers);
+        const auto wetSource = wetSourceOf<numChannels> (segment, positions, positionsRise, clock.repeatCount, values.controls, sliceView (sliceBuffer, sliceLength), segmentBuffers);
 
         // The input goes into the history before the mix overwrites it in place.
         recordInput (channels, numChannels, segment.start, segment.end);
@@ -373,7 +391,7 @@ void OrvantiEngine::enterStep (const StepSegment& segment, StepEntry& entered, d
 }
 
 //==============================================================================
-StepSegment OrvantiEngine::clockSegment (int k, int limit, SampleClock& sampleClock, StepModeReader& modes, double* position) noexcept
+StepSegment OrvantiEngine::clockSegment (int k, int limit, SampleClock& sampleClock, StepModeReader& modes, OrvantiSegmentPositions::SegmentPositions& positions) noexcept
 {
     using namespace OrvantiStepPosition;
 
@@ -385,7 +403,13 @@ StepSegment OrvantiEngine::clockSegment (int k, int limit, SampleClock& sampleCl
     const auto modeRaw = modeValue.load (relaxed);
     const auto stepMode = modes.read (modeRaw);
 
-    position[0] = first;
+    // Host positions are one formula from the block's start, the first sample's
+    // included (positionAt's own); the live phase comes by the chain.
+    if (sampleClock.hostMode)
+        positions.addRun (0, k, sampleClock.hostStepsPerSample, sampleClock.hostStepPosition);
+    else
+        positions.write (0, first);
+
     sampleClock.advance();
 
     if (k + 1 == limit)
@@ -397,8 +421,11 @@ StepSegment OrvantiEngine::clockSegment (int k, int limit, SampleClock& sampleCl
     const auto bounds = boundsFor (stepFloor);
     const StepRawReads<std::atomic<float>> reads { modeValue, OrvantiExact::bitsOf (modeRaw) };
 
-    const auto end = sampleClock.hostMode ? hostSegmentEnd (k, k + 1, limit, bounds, reads, sampleClock, position)
-                                          : liveSegmentEnd (k, k + 1, limit, bounds, reads, sampleClock, position);
+    if (sampleClock.hostMode)
+        return { k, hostSegmentEnd (k + 1, limit, bounds, reads, sampleClock), stepFloor, stepIndex, stepMode };
+
+    const auto end = liveSegmentEnd (k, k + 1, limit, bounds, reads, sampleClock, positions);
+    positions.joinTheFirstSample();
 
     return { k, end, stepFloor, stepIndex, stepMode };
 }

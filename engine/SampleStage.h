@@ -3,6 +3,7 @@
 #include "ExactCompare.h"
 #include "FadeEnvelope.h"
 #include "SampleStageLanes.h"
+#include "SegmentPositions.h"
 #include "StageControls.h"
 #include "StepPosition.h"
 
@@ -204,10 +205,23 @@ inline void readSlice (const SliceView& slice, double repeatPhase, Sources& sour
 }
 
 //==============================================================================
-/** A Play step's envelope over the segment: the unit is the step. */
-inline void playEnvelope (SegmentBuffers& segment, int length, double stepFloor, bool positionsRise, const StageControls& controls) noexcept
+/** A Play step's envelope over the segment: the unit is the step. Where the
+    segment's positions are one formula and rise, the envelope's tests take
+    the few they need from it and its fades compute theirs; otherwise every
+    position is written out first. */
+inline void playEnvelope (SegmentBuffers& segment, OrvantiSegmentPositions::SegmentPositions& positions, int length, double stepFloor, bool positionsRise, const StageControls& controls) noexcept
 {
-    const auto* position = segment.position;
+    if (const auto* formula = positionsRise ? positions.onlyFormula() : nullptr)
+    {
+        const auto run = *formula;
+        const auto stepFractionAt = [run, stepFloor] (int j)
+        { return OrvantiStepPosition::stepFractionOf (run.at (j), stepFloor); };
+
+        risingEnvelope (segment.envelope, segment.fadeArgument, 0, length, stepFractionAt, controls.gateFraction, controls.stepFade);
+        return;
+    }
+
+    const auto* position = positions.writeOut (length);
     const auto stepFractionAt = [&] (int j)
     { return OrvantiStepPosition::stepFractionOf (position[j], stepFloor); };
 
