@@ -75,39 +75,45 @@ inline GridRun gridRunFrom (double phase, double increment) noexcept
 }
 
 /** The first n from 0 to `count` - 1 where `holds (n)` fails, or `count`; for a
-    test that, once it fails, fails for every later n. */
-template <typename Test>
-inline int firstFailing (int count, Test&& holds) noexcept
+    test that, once it fails, fails for every later n. Where the last index
+    fails too, the walk starts from `guess ()` (a quotient that lands on the
+    answer or next to it; any value, NaN included, still gives the exact
+    answer, only later), so that a stretch that ends inside the segment costs
+    a division and a test or two, and no run of branches a bisection could not
+    predict. */
+template <typename Guess, typename Test>
+inline int firstFailing (int count, Guess&& guess, Test&& holds) noexcept
 {
     if (count <= 0 || holds (count - 1))
         return std::max (count, 0);
 
-    auto low = 0, high = count - 1; // holds for all below low; fails at high
+    // holds (count - 1) fails, so the answer lies in [0, count - 1].
+    const auto g = guess();
+    auto n = g >= 0.0 && g < (double) count ? (int) g : (g >= (double) count ? count - 1 : 0);
 
-    while (low < high)
-    {
-        const auto mid = low + (high - low) / 2;
+    while (n > 0 && ! holds (n - 1))
+        --n;
 
-        if (holds (mid))
-            low = mid + 1;
-        else
-            high = mid;
-    }
+    while (n < count - 1 && holds (n))
+        ++n;
 
-    return low;
+    return n;
 }
 
 /** How many of the positions phase + n step, n from 0, lie below `bound` (at
     most the run's top) before the first that does not, up to `maxCount`. The
     step is not negative and rounding keeps order, so the positions never fall
     and the test holds for a first stretch of n and never after it: the count
-    comes by bisection, and the positions themselves are written only where a
+    comes from the quotient, put right by the test, and the positions themselves are written only where a
     stage needs them (SegmentPositions.h). A sum whose exact value reaches the
     bound rounds to at least the bound (the bound is a double), so the test is
     exact. */
 inline int gridCount (double phase, double step, double bound, int maxCount) noexcept
 {
-    return firstFailing (maxCount, [&] (int n)
+    return firstFailing (
+        maxCount, [&]
+        { return (bound - phase) / step; },
+        [&] (int n)
         { return n * step + phase < bound; });
 }
 
@@ -132,7 +138,10 @@ inline int hostCount (int first, double rate, double start, double low, double h
         return 0;
 
     if (rate >= 0.0)
-        return firstFailing (maxCount, [&] (int n)
+        return firstFailing (
+            maxCount, [&]
+            { return (high - start) / rate - first; },
+            [&] (int n)
             { return positionAt (n) < high; });
 
     auto n = 1;

@@ -76,26 +76,38 @@ inline float gateEnvelope (double t, double gateFraction, double fade) noexcept
 }
 
 /** The first index from `first` to `end` - 1 where `test` holds, or `end`; for a
-    test that, once it holds, holds for every later index. */
+    test that, once it holds, holds for every later index. The walk starts at
+    `guess`, an index where a straight line through the ends would cross
+    (positions rise by the same increment from sample to sample, so it lands on
+    the answer or next to it); any guess, NaN included, still gives the exact
+    answer, only later. A bisection's branches could not be predicted; these
+    can, and a stretch costs a test or two. */
 template <typename Test>
-inline int firstWhere (int first, int end, Test&& test) noexcept
+inline int firstWhere (int first, int end, double guess, Test&& test) noexcept
 {
     // Where the last does not hold, none does: a segment within one repeat
     // learns that from one test (ReferenceComparison: EveryStepMode, RatesAndRepeats).
-    if (first < end && ! test (end - 1))
+    if (first >= end || ! test (end - 1))
         return end;
 
-    while (first < end)
-    {
-        const auto mid = first + (end - first) / 2;
+    // test (end - 1) holds, so the answer lies in [first, end - 1].
+    auto n = guess >= (double) first && guess < (double) end ? (int) guess : (guess >= (double) end ? end - 1 : first);
 
-        if (test (mid))
-            end = mid;
-        else
-            first = mid + 1;
-    }
+    while (n > first && test (n - 1))
+        --n;
 
-    return first;
+    while (n < end - 1 && ! test (n))
+        ++n;
+
+    return n;
+}
+
+/** Where a value that rises along the indices in a straight line, `valueAt
+    (first)` at first and `valueAt (last)` at last, reaches `threshold`: the
+    guess for firstWhere. */
+inline double crossingOf (double threshold, int first, double atFirst, int last, double atLast) noexcept
+{
+    return first + (threshold - atFirst) * (last - first) / (atLast - atFirst);
 }
 
 /** gateEnvelope for the indices `j0` to `j1` - 1, all before the gate and off
@@ -126,8 +138,8 @@ inline void fadeEnvelope (float* envelope, double* argument, int j0, int j1, Fra
     `fractionAt (j)` never fall along them. Each of gateEnvelope's tests then
     changes its answer at most once (t - a rounded difference never rises as t
     does), so the stretch past the gate and the stretch at the top are found by
-    bisection; only the fades are computed sample by sample (ReferenceComparison:
-    EveryStepMode, RatesAndRepeats). */
+    a search (firstWhere; EnvelopeSearchTests); only the fades are computed
+    sample by sample (ReferenceComparison: EveryStepMode, RatesAndRepeats). */
 template <typename FractionAt>
 inline void risingEnvelope (float* envelope, double* argument, int j0, int j1, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
 {
@@ -141,7 +153,7 @@ inline void risingEnvelope (float* envelope, double* argument, int j0, int j1, F
     if (j0 == j1)
         return;
 
-    // Where the ends already settle every test, the bisections would find the
+    // Where the ends already settle every test, the searches would find the
     // stretch whole: all past the gate, or all at the top, as most short
     // segments are (ReferenceComparison: EveryStepMode, RatesAndRepeats).
     if (pastGate (j0))
@@ -156,10 +168,17 @@ inline void risingEnvelope (float* envelope, double* argument, int j0, int j1, F
         return;
     }
 
-    const auto gateEnd = firstWhere (j0, j1, pastGate);
+    // The searches' guesses: where a straight line through the fractions at
+    // the ends crosses each test's threshold (ceil, the first index past it).
+    const auto atFirst = fractionAt (j0);
+    const auto atLast = fractionAt (j1 - 1);
+    const auto guessFor = [&] (double threshold)
+    { return std::ceil (crossingOf (threshold, j0, atFirst, j1 - 1, atLast)); };
+
+    const auto gateEnd = firstWhere (j0, j1, guessFor (gateFraction), pastGate);
     // With no fade to speak of there is no top stretch: every sample before the gate in full.
-    const auto topStart = fade > 0.0 ? std::min (firstWhere (j0, j1, pastFadeIn), gateEnd) : gateEnd;
-    const auto topEnd = fade > 0.0 ? std::max (topStart, std::min (firstWhere (j0, j1, inFadeOut), gateEnd)) : gateEnd;
+    const auto topStart = fade > 0.0 ? std::min (firstWhere (j0, j1, guessFor (fade), pastFadeIn), gateEnd) : gateEnd;
+    const auto topEnd = fade > 0.0 ? std::max (topStart, std::min (firstWhere (j0, j1, guessFor (gateFraction - fade), inFadeOut), gateEnd)) : gateEnd;
 
     fadeEnvelope (envelope, argument, j0, topStart, fractionAt, gateFraction, fade);
     std::fill (envelope + topStart, envelope + topEnd, plateauEnvelope);
@@ -168,7 +187,7 @@ inline void risingEnvelope (float* envelope, double* argument, int j0, int j1, F
     std::fill (envelope + gateEnd, envelope + j1, 0.0f);
 }
 
-/** The envelope of `fractionAt (j)` for j from 0 to `length` - 1, by bisection
+/** The envelope of `fractionAt (j)` for j from 0 to `length` - 1, by search
     where the fractions are known to rise. */
 template <typename FractionAt>
 inline void envelopeOf (float* envelope, double* argument, int length, bool fractionsRise, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
@@ -250,8 +269,10 @@ inline void stutterSource (SegmentBuffers& segment, int length, double stepFloor
         // within one repeat neither does its phase, scaled minus that number.
         for (auto first = 0; first < length;)
         {
-            const auto repeat = std::floor (scaledAt (first));
-            const auto end = firstWhere (first + 1, length, [&] (int j)
+            const auto atFirst = scaledAt (first);
+            const auto repeat = std::floor (atFirst);
+            const auto guess = std::ceil (crossingOf (repeat + 1.0, first, atFirst, length - 1, scaledAt (length - 1)));
+            const auto end = firstWhere (first + 1, length, guess, [&] (int j)
                 { return std::floor (scaledAt (j)) > repeat; });
 
             risingEnvelope (segment.envelope, segment.fadeArgument, first, end, phaseAt, controls.gateFraction, controls.repeatFade);

@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__) || defined(_M_X64)
+    #define ORVANTI_POSITIONS_SSE2 1
+    #include <emmintrin.h>
+#else
+    #define ORVANTI_POSITIONS_SSE2 0
+#endif
+
 /*  A segment's clock positions, kept as the formulas that give them instead of
     written out sample by sample. The clock's positions come in runs of one
     formula each, `(j + offset) * step + origin` for the segment's sample j (a
@@ -69,7 +76,9 @@ public:
         if (runCount >= 2 && runs[0].written && runs[1].start == 1 && ! runs[1].written
             && OrvantiExact::sameBits (runs[1].at (0), buffer[0]))
         {
-            std::copy (runs + 1, runs + runCount, runs);
+            for (int r = 1; r < runCount; ++r)
+                runs[r - 1] = runs[r];
+
             --runCount;
             runs[0].start = 0;
         }
@@ -100,20 +109,41 @@ public:
             if (run.written)
                 continue;
 
-            // The plain loop the compiler takes two doubles at a time: the
-            // same conversion, product and sum on each lane as PositionRun::at.
-            const auto offset = run.offset;
-            const auto step = run.step;
-            const auto origin = run.origin;
-
-            for (int j = run.start; j < end; ++j)
-                buffer[j] = (double) (j + offset) * step + origin;
+            writeRun (run, end);
         }
 
         return buffer;
     }
 
 private:
+    /** The run's positions up to `end`, four to a pass where SSE2 is there: on
+        each lane the conversion, product and sum of PositionRun::at, its index
+        a small whole number, exact as a double and after every addition of 4;
+        two index pairs, so that a pass's additions do not wait for each other. */
+    void writeRun (const PositionRun& run, int end) const noexcept
+    {
+        auto j = run.start;
+
+#if ORVANTI_POSITIONS_SSE2
+        const auto step2 = _mm_set1_pd (run.step);
+        const auto origin2 = _mm_set1_pd (run.origin);
+        const auto four = _mm_set1_pd (4.0);
+        auto indexLow = _mm_setr_pd ((double) (j + run.offset), (double) (j + run.offset + 1));
+        auto indexHigh = _mm_setr_pd ((double) (j + run.offset + 2), (double) (j + run.offset + 3));
+
+        for (; j + 4 <= end; j += 4)
+        {
+            _mm_storeu_pd (buffer + j, _mm_add_pd (_mm_mul_pd (indexLow, step2), origin2));
+            _mm_storeu_pd (buffer + j + 2, _mm_add_pd (_mm_mul_pd (indexHigh, step2), origin2));
+            indexLow = _mm_add_pd (indexLow, four);
+            indexHigh = _mm_add_pd (indexHigh, four);
+        }
+#endif
+
+        for (; j < end; ++j)
+            buffer[j] = run.at (j);
+    }
+
     double* buffer;
     PositionRun runs[maxRuns]; // the first runCount are set
     int runCount = 0;
