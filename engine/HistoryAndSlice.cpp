@@ -1,6 +1,7 @@
 #include "OrvantiEngine.h"
 
 #include <algorithm>
+#include <cstring>
 
 void OrvantiEngine::recordInput (const float* const* channels, int numChannels, int first, int end) noexcept
 {
@@ -16,7 +17,7 @@ void OrvantiEngine::recordInput (const float* const* channels, int numChannels, 
         const auto piece = std::min (count, historyLength - historyWritePosition);
 
         for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::copy (historyBuffer.getWritePointer (c, historyWritePosition), channels[c] + first, piece);
+            std::memcpy (historyBuffer.getWritePointer (c, historyWritePosition), channels[c] + first, (size_t) piece * sizeof (float));
 
         historyWritePosition += piece;
 

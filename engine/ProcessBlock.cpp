@@ -175,9 +175,10 @@ void OrvantiEngine::processPrepared (juce::AudioBuffer<float>& buffer, const Blo
 {
     const auto clock = blockClock (settings, buffer.getNumSamples());
 
-    const auto smoothersRamp = engageSmoother.isSmoothing()
-                               || std::any_of (controlSmoothers.begin(), controlSmoothers.end(), [] (const auto& s)
-                                   { return s.isSmoothing(); });
+    // Five flags or'ed, not a search that stops at the first.
+    const auto smoothersRamp = engageSmoother.isSmoothing() | controlSmoothers[tempoSmoother].isSmoothing()
+                               | controlSmoothers[gateSmoother].isSmoothing() | controlSmoothers[mixSmoother].isSmoothing()
+                               | controlSmoothers[levelSmoother].isSmoothing();
 
     // At most two channels: the history has two.
     switch (std::min (buffer.getNumChannels(), 2))
