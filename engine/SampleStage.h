@@ -102,13 +102,25 @@ inline int firstWhere (int first, int end, double guess, Test&& test) noexcept
     return n;
 }
 
-/** Where a value that rises along the indices in a straight line, `valueAt
-    (first)` at first and `valueAt (last)` at last, reaches `threshold`: the
-    guess for firstWhere. */
-inline double crossingOf (double threshold, int first, double atFirst, int last, double atLast) noexcept
+/** A value that rises along the indices in a straight line, `atFirst` at
+    `first` and `atLast` at `last`: where it reaches a threshold, the guess for
+    firstWhere. One division for every threshold asked of it. */
+struct StraightLine
 {
-    return first + (threshold - atFirst) * (last - first) / (atLast - atFirst);
-}
+    int first;
+    double atFirst;
+    double indicesPerUnit;
+
+    StraightLine (int firstIndex, double valueAtFirst, int lastIndex, double valueAtLast) noexcept
+        : first (firstIndex)
+        , atFirst (valueAtFirst)
+        , indicesPerUnit ((lastIndex - firstIndex) / (valueAtLast - valueAtFirst))
+    {
+    }
+
+    /** The first index at or past the crossing (any value where the line is flat). */
+    double crossing (double threshold) const noexcept { return std::ceil (first + (threshold - atFirst) * indicesPerUnit); }
+};
 
 /** gateEnvelope for the indices `j0` to `j1` - 1, all before the gate and off
     the top, where it takes the cosine. With a positive fade the arguments come
@@ -170,15 +182,12 @@ inline void risingEnvelope (float* envelope, double* argument, int j0, int j1, F
 
     // The searches' guesses: where a straight line through the fractions at
     // the ends crosses each test's threshold (ceil, the first index past it).
-    const auto atFirst = fractionAt (j0);
-    const auto atLast = fractionAt (j1 - 1);
-    const auto guessFor = [&] (double threshold)
-    { return std::ceil (crossingOf (threshold, j0, atFirst, j1 - 1, atLast)); };
+    const StraightLine line { j0, fractionAt (j0), j1 - 1, fractionAt (j1 - 1) };
 
-    const auto gateEnd = firstWhere (j0, j1, guessFor (gateFraction), pastGate);
+    const auto gateEnd = firstWhere (j0, j1, line.crossing (gateFraction), pastGate);
     // With no fade to speak of there is no top stretch: every sample before the gate in full.
-    const auto topStart = fade > 0.0 ? std::min (firstWhere (j0, j1, guessFor (fade), pastFadeIn), gateEnd) : gateEnd;
-    const auto topEnd = fade > 0.0 ? std::max (topStart, std::min (firstWhere (j0, j1, guessFor (gateFraction - fade), inFadeOut), gateEnd)) : gateEnd;
+    const auto topStart = fade > 0.0 ? std::min (firstWhere (j0, j1, line.crossing (fade), pastFadeIn), gateEnd) : gateEnd;
+    const auto topEnd = fade > 0.0 ? std::max (topStart, std::min (firstWhere (j0, j1, line.crossing (gateFraction - fade), inFadeOut), gateEnd)) : gateEnd;
 
     fadeEnvelope (envelope, argument, j0, topStart, fractionAt, gateFraction, fade);
     std::fill (envelope + topStart, envelope + topEnd, plateauEnvelope);
@@ -271,7 +280,7 @@ inline void stutterSource (SegmentBuffers& segment, int length, double stepFloor
         {
             const auto atFirst = scaledAt (first);
             const auto repeat = std::floor (atFirst);
-            const auto guess = std::ceil (crossingOf (repeat + 1.0, first, atFirst, length - 1, scaledAt (length - 1)));
+            const auto guess = StraightLine { first, atFirst, length - 1, scaledAt (length - 1) }.crossing (repeat + 1.0);
             const auto end = firstWhere (first + 1, length, guess, [&] (int j)
                 { return std::floor (scaledAt (j)) > repeat; });
 
