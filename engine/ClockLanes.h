@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MonotoneSearch.h"
 #include "StepPosition.h"
 
 #include <juce_core/juce_core.h>
@@ -74,47 +75,18 @@ inline GridRun gridRunFrom (double phase, double increment) noexcept
     return { step, top };
 }
 
-/** The first n from 0 to `count` - 1 where `holds (n)` fails, or `count`; for a
-    test that, once it fails, fails for every later n. Where the last index
-    fails too, the walk starts from `guess ()` (a quotient that lands on the
-    answer or next to it; any value, NaN included, still gives the exact
-    answer, only later), so that a stretch that ends inside the segment costs
-    a division and a test or two, and no run of branches a bisection could not
-    predict. */
-template <typename Guess, typename Test>
-inline int firstFailing (int count, Guess&& guess, Test&& holds) noexcept
-{
-    if (count <= 0 || holds (count - 1))
-        return std::max (count, 0);
-
-    // holds (count - 1) fails, so the answer lies in [0, count - 1].
-    const auto g = guess();
-    auto n = g >= 0.0 && g < (double) count ? (int) g : (g >= (double) count ? count - 1 : 0);
-
-    while (n > 0 && ! holds (n - 1))
-        --n;
-
-    while (n < count - 1 && holds (n))
-        ++n;
-
-    return n;
-}
-
 /** How many of the positions phase + n step, n from 0, lie below `bound` (at
     most the run's top) before the first that does not, up to `maxCount`. The
     step is not negative and rounding keeps order, so the positions never fall
-    and the test holds for a first stretch of n and never after it: the count
-    comes from the quotient, put right by the test, and the positions themselves are written only where a
-    stage needs them (SegmentPositions.h). A sum whose exact value reaches the
-    bound rounds to at least the bound (the bound is a double), so the test is
-    exact. */
+    and the test fails for a first stretch of n and holds ever after it: the
+    count comes from the quotient, put right by the test, and the positions
+    themselves are written only where a stage needs them (SegmentPositions.h).
+    A sum whose exact value reaches the bound rounds to at least the bound (the
+    bound is a double), so the test is exact. */
 inline int gridCount (double phase, double step, double bound, int maxCount) noexcept
 {
-    return firstFailing (
-        maxCount, [&]
-        { return (bound - phase) / step; },
-        [&] (int n)
-        { return n * step + phase < bound; });
+    return OrvantiSearch::firstWhere (0, maxCount, (bound - phase) / step, [&] (int n)
+        { return ! (n * step + phase < bound); });
 }
 
 /** How many host positions, `start + j rate` as the scalar formula has it (j
@@ -138,11 +110,8 @@ inline int hostCount (int first, double rate, double start, double low, double h
         return 0;
 
     if (rate >= 0.0)
-        return firstFailing (
-            maxCount, [&]
-            { return (high - start) / rate - first; },
-            [&] (int n)
-            { return positionAt (n) < high; });
+        return OrvantiSearch::firstWhere (0, maxCount, (high - start) / rate - first, [&] (int n)
+            { return ! (positionAt (n) < high); });
 
     auto n = 1;
 

@@ -96,21 +96,22 @@ int liveSegmentEnd (int k, int end, int limit, const OrvantiStepPosition::StepBo
             // Samples end onwards: a run on the grid, or this one sample by the chain.
             const auto j = end - k;
             const auto run = OrvantiClockLanes::gridRunFrom (phase, increment);
+            const OrvantiSegmentPositions::PositionRun formula { j, -j, run.step, phase, false };
             auto count = 1;
 
             if (run)
             {
                 count = std::max (1, OrvantiClockLanes::gridCount (phase, run.step, std::min (run.top, high), limit - end));
-                positions.addRun (j, -j, run.step, phase);
+                positions.addRun (formula);
             }
             else
             {
                 positions.write (j, phase);
             }
 
-            // The run's n-th position, as addRun's formula gives it.
+            // The n-th position from here: the run's formula, or the one written.
             const auto positionAt = [&] (int n)
-            { return run ? n * run.step + phase : phase; };
+            { return run ? formula.at (j + n) : phase; };
 
             const auto unchanged = reads.unchanged (count);
 

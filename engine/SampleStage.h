@@ -2,6 +2,7 @@
 
 #include "ExactCompare.h"
 #include "FadeEnvelope.h"
+#include "MonotoneSearch.h"
 #include "SampleStageLanes.h"
 #include "SegmentPositions.h"
 #include "StageControls.h"
@@ -75,33 +76,6 @@ inline float gateEnvelope (double t, double gateFraction, double fade) noexcept
     return OrvantiFadeEnvelope::raisedCosine (fadeArgument (t, gateFraction, fade));
 }
 
-/** The first index from `first` to `end` - 1 where `test` holds, or `end`; for a
-    test that, once it holds, holds for every later index. The walk starts at
-    `guess`, an index where a straight line through the ends would cross
-    (positions rise by the same increment from sample to sample, so it lands on
-    the answer or next to it); any guess, NaN included, still gives the exact
-    answer, only later. A bisection's branches could not be predicted; these
-    can, and a stretch costs a test or two. */
-template <typename Test>
-inline int firstWhere (int first, int end, double guess, Test&& test) noexcept
-{
-    // Where the last does not hold, none does: a segment within one repeat
-    // learns that from one test (ReferenceComparison: EveryStepMode, RatesAndRepeats).
-    if (first >= end || ! test (end - 1))
-        return end;
-
-    // test (end - 1) holds, so the answer lies in [first, end - 1].
-    auto n = guess >= (double) first && guess < (double) end ? (int) guess : (guess >= (double) end ? end - 1 : first);
-
-    while (n > first && test (n - 1))
-        --n;
-
-    while (n < end - 1 && ! test (n))
-        ++n;
-
-    return n;
-}
-
 /** A value that rises along the indices in a straight line, `atFirst` at
     `first` and `atLast` at `last`: where it reaches a threshold, the guess for
     firstWhere. One division for every threshold asked of it. */
@@ -150,7 +124,7 @@ inline void fadeEnvelope (float* envelope, double* argument, int j0, int j1, Fra
     `fractionAt (j)` never fall along them. Each of gateEnvelope's tests then
     changes its answer at most once (t - a rounded difference never rises as t
     does), so the stretch past the gate and the stretch at the top are found by
-    a search (firstWhere; EnvelopeSearchTests); only the fades are computed
+    a search (OrvantiSearch::firstWhere); only the fades are computed
     sample by sample (ReferenceComparison: EveryStepMode, RatesAndRepeats). */
 template <typename FractionAt>
 inline void risingEnvelope (float* envelope, double* argument, int j0, int j1, FractionAt&& fractionAt, double gateFraction, double fade) noexcept
@@ -184,10 +158,10 @@ inline void risingEnvelope (float* envelope, double* argument, int j0, int j1, F
     // the ends crosses each test's threshold (ceil, the first index past it).
     const StraightLine line { j0, fractionAt (j0), j1 - 1, fractionAt (j1 - 1) };
 
-    const auto gateEnd = firstWhere (j0, j1, line.crossing (gateFraction), pastGate);
+    const auto gateEnd = OrvantiSearch::firstWhere (j0, j1, line.crossing (gateFraction), pastGate);
     // With no fade to speak of there is no top stretch: every sample before the gate in full.
-    const auto topStart = fade > 0.0 ? std::min (firstWhere (j0, j1, line.crossing (fade), pastFadeIn), gateEnd) : gateEnd;
-    const auto topEnd = fade > 0.0 ? std::max (topStart, std::min (firstWhere (j0, j1, line.crossing (gateFraction - fade), inFadeOut), gateEnd)) : gateEnd;
+    const auto topStart = fade > 0.0 ? std::min (OrvantiSearch::firstWhere (j0, j1, line.crossing (fade), pastFadeIn), gateEnd) : gateEnd;
+    const auto topEnd = fade > 0.0 ? std::max (topStart, std::min (OrvantiSearch::firstWhere (j0, j1, line.crossing (gateFraction - fade), inFadeOut), gateEnd)) : gateEnd;
 
     fadeEnvelope (envelope, argument, j0, topStart, fractionAt, gateFraction, fade);
     std::fill (envelope + topStart, envelope + topEnd, plateauEnvelope);
@@ -281,7 +255,7 @@ inline void stutterSource (SegmentBuffers& segment, int length, double stepFloor
             const auto atFirst = scaledAt (first);
             const auto repeat = std::floor (atFirst);
             const auto guess = StraightLine { first, atFirst, length - 1, scaledAt (length - 1) }.crossing (repeat + 1.0);
-            const auto end = firstWhere (first + 1, length, guess, [&] (int j)
+            const auto end = OrvantiSearch::firstWhere (first + 1, length, guess, [&] (int j)
                 { return std::floor (scaledAt (j)) > repeat; });
 
             risingEnvelope (segment.envelope, segment.fadeArgument, first, end, phaseAt, controls.gateFraction, controls.repeatFade);

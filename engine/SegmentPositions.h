@@ -2,8 +2,6 @@
 
 #include "ExactCompare.h"
 
-#include <algorithm>
-
 #if defined(__SSE2__) || defined(_M_X64)
     #define ORVANTI_POSITIONS_SSE2 1
     #include <emmintrin.h>
@@ -54,10 +52,8 @@ public:
     bool hasRoomForARun() const noexcept { return runCount < maxRuns; }
 
     /** From sample `start` on, the positions `(j + offset) * step + origin`. */
-    void addRun (int start, int offset, double step, double origin) noexcept
-    {
-        runs[runCount++] = { start, offset, step, origin, false };
-    }
+    void addRun (int start, int offset, double step, double origin) noexcept { addRun ({ start, offset, step, origin, false }); }
+    void addRun (const PositionRun& run) noexcept { runs[runCount++] = run; }
 
     /** Sample j's position as it came, written out. */
     void write (int j, double position) noexcept

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <random>
 #include <vector>
 
@@ -159,35 +158,5 @@ TEST (ClockLanes, HostCountsAreThoseOfTheSampleBySampleTest)
 
                 EXPECT_EQ (OrvantiClockLanes::hostCount (c.first, c.rate, start, c.low, c.high, maxCount), expected)
                     << c.what << ", start " << start << ", up to " << maxCount;
-            }
-}
-
-TEST (ClockLanes, TheFirstFailingIndexIsExactWhateverTheGuess)
-{
-    const auto nan = std::nan ("");
-    const auto infinity = std::numeric_limits<double>::infinity();
-
-    for (int count : { 0, 1, 2, 7, 64, 256 })
-        for (int answer = 0; answer <= count; ++answer)
-            for (double guess : { nan, -infinity, infinity, -3.0, 0.0, answer - 5.5, answer - 1.0, answer - 0.25, (double) answer, answer + 0.75, answer + 9.0, 1e300 })
-            {
-                auto tests = 0;
-                const auto found = OrvantiClockLanes::firstFailing (
-                    count, [guess]
-                    { return guess; },
-                    [&] (int n)
-                    {
-                        EXPECT_TRUE (n >= 0 && n < count) << "tested out of range: " << n;
-                        ++tests;
-                        return n < answer; });
-
-                EXPECT_EQ (found, answer) << "count " << count << ", guess " << guess;
-
-                // A guess within one of the answer settles it in at most four tests, the
-                // first the last index's.
-                if (std::abs (guess - answer) <= 1.0)
-                {
-                    EXPECT_LE (tests, 4) << "count " << count << ", guess " << guess;
-                }
             }
 }
